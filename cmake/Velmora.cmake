@@ -1,0 +1,92 @@
+# Shared build rules: warnings, the sanitizer/fuzz build, and helpers that
+# let each folder add its tests, benchmarks and fuzz harnesses on its own.
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow)
+if(VELMORA_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(VELMORA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VELMORA_FUZZ needs clang (libFuzzer)")
+  endif()
+  add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined -g -O1)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Adds every sub-folder that has a CMakeLists.txt, so that a new area only
+# needs its own folder.
+function(velmora_add_subfolders)
+  file(GLOB _children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT _children)
+  foreach(_child IN LISTS _children)
+    if(IS_DIRECTORY "${_child}" AND EXISTS "${_child}/CMakeLists.txt")
+      add_subdirectory("${_child}")
+    endif()
+  endforeach()
+endfunction()
+
+include(GoogleTest)
+
+# velmora_add_test(NAME name SOURCES ... LIBS ... [GUI] [QT])
+#   QT:  link the Qt test main (QApplication, offscreen, private config folders)
+#   GUI: needs the window libraries, so it is left out of the sanitizer build
+#   without QT the plain GoogleTest main is used.
+function(velmora_add_test)
+  cmake_parse_arguments(T "GUI;QT" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(T_GUI AND VELMORA_FUZZ)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(T_QT OR T_GUI)
+    target_link_libraries(${T_NAME} PRIVATE velmora_test_main_qt ${T_LIBS})
+  else()
+    target_link_libraries(${T_NAME} PRIVATE velmora_test_main ${T_LIBS})
+  endif()
+  target_compile_definitions(${T_NAME} PRIVATE
+    VELMORA_CORPUS_DIR="${VELMORA_CORPUS_DIR}"
+    VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# velmora_add_benchmark(NAME name SOURCES ... LIBS ...)
+function(velmora_add_benchmark)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${B_NAME} ${B_SOURCES})
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS})
+  target_compile_definitions(${B_NAME} PRIVATE
+    VELMORA_CORPUS_DIR="${VELMORA_CORPUS_DIR}"
+    VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
+
+# velmora_add_fuzzer(NAME name SOURCES ... LIBS ... SEEDS dir...)
+# Builds a libFuzzer harness and a ctest entry (label "fuzz") that runs it for
+# VELMORA_FUZZ_SECONDS over a working corpus seeded from the given folders.
+function(velmora_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;MAX_LEN" "SOURCES;LIBS;SEEDS" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  if(NOT F_MAX_LEN)
+    set(F_MAX_LEN 65536)
+  endif()
+  set(_work "${CMAKE_BINARY_DIR}/fuzz/${F_NAME}.corpus")
+  add_test(NAME ${F_NAME}
+    COMMAND ${CMAKE_COMMAND}
+      -DFUZZER=$<TARGET_FILE:${F_NAME}> -DWORK=${_work} "-DSEEDS=${F_SEEDS}"
+      -DSECONDS=${VELMORA_FUZZ_SECONDS} -DMAX_LEN=${F_MAX_LEN}
+      -P ${CMAKE_SOURCE_DIR}/cmake/RunFuzzer.cmake)
+  set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 900)
+endfunction()

@@ -1,0 +1,85 @@
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <unistd.h>
+
+#include <climits>
+
+namespace paths {
+
+QString withTrailingSeparator(const QString& folder)
+{
+    if (folder.endsWith(QLatin1Char('/'))) {
+        return folder;
+    }
+    return folder + QLatin1Char('/');
+}
+
+QString configHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) {
+        return QDir::cleanPath(xdg);
+    }
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+QString runtimeFolder()
+{
+    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && QFileInfo(xdg).isDir()) {
+        return QDir::cleanPath(xdg);
+    }
+    return QDir::cleanPath(QDir::tempPath());
+}
+
+QString tempFolder()
+{
+    return withTrailingSeparator(QDir::tempPath());
+}
+
+QString currentFolder(const QString& fallback)
+{
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) {
+        return fallback;
+    }
+    return QFile::decodeName(buffer);
+}
+
+QString programPath()
+{
+    const QString path = QCoreApplication::applicationFilePath();
+    if (!path.isEmpty()) {
+        return path;
+    }
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+QString programFolder()
+{
+    return withTrailingSeparator(QFileInfo(programPath()).absolutePath());
+}
+
+QStringList drives()
+{
+    QStringList result{QDir::rootPath(), QDir::homePath()};
+    const QStringList mountBases{QStringLiteral("/media/"), QStringLiteral("/run/media/"), QStringLiteral("/mnt/")};
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        const QString root = volume.rootPath();
+        const bool onDevicePlace = std::any_of(mountBases.begin(), mountBases.end(), [&](const QString& base) {
+            return root.startsWith(base);
+        });
+        if (onDevicePlace && volume.isValid() && !result.contains(root)) {
+            result.append(root);
+        }
+    }
+    return result;
+}
+
+} // namespace paths

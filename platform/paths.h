@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Folders the program relies on, as the platform gives them.
+namespace paths {
+
+// $XDG_CONFIG_HOME, or ~/.config when unset; no trailing separator.
+QString configHome();
+
+// $XDG_RUNTIME_DIR, or the temporary folder when unset; no trailing separator.
+QString runtimeFolder();
+
+// The system's folder for temporary files, with a trailing separator.
+QString tempFolder();
+
+// The process's current directory; fallback when it cannot be read.
+QString currentFolder(const QString& fallback = {});
+
+// Folder of the running program, with a trailing separator.
+QString programFolder();
+
+// Full path of the running program.
+QString programPath();
+
+// The places a user browses as "drives": the root, the home folder and the
+// mounted volumes of real devices, in that order.
+QStringList drives();
+
+// Appends "/" unless the folder already ends with it.
+QString withTrailingSeparator(const QString& folder);
+
+} // namespace paths

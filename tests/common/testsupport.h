@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Helpers shared by the Qt test programs.
+namespace testsupport {
+
+// Folder of the shared corpus (read only), without a trailing separator.
+QString corpusDir();
+
+// Whole content of a file, or an empty array when it cannot be read.
+QByteArray readFile(const QString& path);
+
+// Writes data to path, creating folders; fails the current test on error.
+void writeFile(const QString& path, const QByteArray& data);
+
+} // namespace testsupport
