@@ -1,0 +1,167 @@
+#include "platform/picture/picturedecoder.h"
+
+#include "platform/picture/jpegreader.h"
+#include "platform/picture/qtpicturereader.h"
+
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+qint64 rgb32Bytes(QSize size)
+{
+    return static_cast<qint64>(size.width()) * size.height() * 4;
+}
+
+PictureStatus tooLarge()
+{
+    return {PictureFailure::TooLarge, QStringLiteral("Picture needs more memory than allowed")};
+}
+
+} // namespace
+
+void PictureDecoder::setMemoryLimit(qint64 bytes)
+{
+    m_memoryLimit = bytes;
+}
+
+PictureStatus PictureDecoder::open(const QString& path)
+{
+    close();
+    const PictureFormat format = pictureFormatForPath(path);
+    if (format == PictureFormat::None) {
+        m_openStatus = {PictureFailure::NoDecoder, QStringLiteral("No decoder for this extension")};
+        return m_openStatus;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_openStatus = {PictureFailure::Unreadable, file.errorString()};
+        return m_openStatus;
+    }
+    // No picture file is larger than the pixels it holds.
+    if (file.size() > m_memoryLimit) {
+        m_openStatus = tooLarge();
+        return m_openStatus;
+    }
+    m_data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_data.clear();
+        m_openStatus = {PictureFailure::Unreadable, file.errorString()};
+        return m_openStatus;
+    }
+    return openData(format);
+}
+
+PictureStatus PictureDecoder::open(const QByteArray& data, PictureFormat format)
+{
+    close();
+    m_data = data;
+    return openData(format);
+}
+
+PictureStatus PictureDecoder::openData(PictureFormat format)
+{
+    QSize size;
+    PictureStatus status;
+    switch (format) {
+    case PictureFormat::Jpeg: {
+        JpegHeader header;
+        status = readJpegHeader(m_data, header);
+        size = header.orientedSize();
+        break;
+    }
+    case PictureFormat::Bitmap:
+    case PictureFormat::Icon: {
+        QtPictureHeader header;
+        status = readQtPictureHeader(m_data, format, m_memoryLimit, header);
+        size = header.size;
+        m_imageIndex = header.imageIndex;
+        break;
+    }
+    case PictureFormat::EnhancedMetafile:
+    case PictureFormat::Metafile:
+        m_metafile = MetafilePicture::fromData(m_data);
+        if (m_metafile) {
+            size = m_metafile->sizePixels();
+        } else {
+            status = {PictureFailure::Damaged, QStringLiteral("Not a metafile the player can show")};
+        }
+        break;
+    case PictureFormat::None:
+        status = {PictureFailure::NoDecoder, QStringLiteral("No decoder for this extension")};
+        break;
+    }
+    if (status.ok() && size.isEmpty()) {
+        status = {PictureFailure::Damaged, QStringLiteral("Picture has no size")};
+    }
+    if (status.ok() && rgb32Bytes(size) > m_memoryLimit) {
+        status = tooLarge();
+    }
+    if (!status.ok()) {
+        close();
+        m_openStatus = status;
+        return status;
+    }
+    m_format = format;
+    m_naturalSize = size;
+    m_openStatus = status;
+    return status;
+}
+
+DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback& progress)
+{
+    if (!m_openStatus.ok()) {
+        DecodedPicture failed;
+        failed.status = m_openStatus;
+        return failed;
+    }
+    if (displaySize.isEmpty()) {
+        displaySize = QSize();
+    }
+    switch (m_format) {
+    case PictureFormat::Jpeg:
+        return decodeJpeg(m_data, JpegDecodeRequest{displaySize, m_memoryLimit, progress}, m_pool);
+    case PictureFormat::Bitmap:
+    case PictureFormat::Icon:
+        return decodeQtPicture(m_data, m_format, QtPictureHeader{m_naturalSize, m_imageIndex}, m_memoryLimit,
+                               displaySize, m_pool);
+    case PictureFormat::EnhancedMetafile:
+    case PictureFormat::Metafile:
+        return decodeMetafile(displaySize);
+    case PictureFormat::None:
+        break;
+    }
+    DecodedPicture failed;
+    failed.status = {PictureFailure::NoDecoder, QStringLiteral("No decoder for this extension")};
+    return failed;
+}
+
+DecodedPicture PictureDecoder::decodeMetafile(QSize displaySize) const
+{
+    DecodedPicture result;
+    const QSize size = displaySize.isEmpty() ? m_naturalSize : displaySize;
+    if (!m_metafile || rgb32Bytes(size) > m_memoryLimit) {
+        result.status = tooLarge();
+        return result;
+    }
+    result.image = m_metafile->toImage(size);
+    if (result.image.isNull()) {
+        result.status = tooLarge();
+    }
+    return result;
+}
+
+void PictureDecoder::close()
+{
+    m_format = PictureFormat::None;
+    m_openStatus = {PictureFailure::NoDecoder, QStringLiteral("No picture opened")};
+    m_data.clear();
+    m_naturalSize = QSize();
+    m_imageIndex = 0;
+    m_metafile.reset();
+}
+
+void PictureDecoder::releaseBuffers()
+{
+    m_pool.release();
+}

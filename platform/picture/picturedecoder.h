@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/picture/imagebufferpool.h"
+#include "platform/picture/pictureformat.h"
+#include "platform/picture/picturetypes.h"
+
+#include "platform/metafile/metafileplayer.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// The view pane's picture loader. It lives as long as the view and works in
+// two steps: open() reads a file's header and gives the natural size, which
+// the view needs to fit the picture; decode() then produces the pixels for
+// the size the view will show.
+//
+// Nothing here throws or ends the process on bad data: every failure comes
+// back as a status. The decoder is used from one thread at a time.
+class PictureDecoder {
+public:
+    static constexpr qint64 kDefaultMemoryLimit = qint64(512) << 20;
+
+    // A picture whose declared width x height x 4 bytes exceeds the limit is
+    // refused (TooLarge), in open() already when the header says so.
+    void setMemoryLimit(qint64 bytes);
+    qint64 memoryLimit() const { return m_memoryLimit; }
+
+    // Reads the file whole and its header. The decoder is chosen by the
+    // extension; an extension without one fails without reading the file.
+    PictureStatus open(const QString& path);
+    // The same for data already in memory, with the format given.
+    PictureStatus open(const QByteArray& data, PictureFormat format);
+
+    // The picture's own size, upright (a JPEG's EXIF orientation applied);
+    // empty unless the last open() succeeded.
+    QSize naturalSize() const { return m_naturalSize; }
+    PictureFormat format() const { return m_format; }
+
+    // The pixels of the opened picture at exactly displaySize (the natural
+    // size when empty). A JPEG shown smaller than it is decodes at a reduced
+    // scale and is smoothed to the display size; metafiles are played at it.
+    // Only the JPEG decoder reports progress.
+    //
+    // The image may share its pixels with a buffer of this decoder, which is
+    // written again only once the caller has let go of every copy of it:
+    // drop the picture you no longer show and the next one of the same size
+    // reuses its memory.
+    DecodedPicture decode(QSize displaySize = {}, const ProgressCallback& progress = {});
+
+    // Forgets the opened file (the buffers stay for the next picture).
+    void close();
+    // Frees the pixel buffers too, e.g. when the view is cleared.
+    void releaseBuffers();
+
+private:
+    PictureStatus openData(PictureFormat format);
+    DecodedPicture decodeMetafile(QSize displaySize) const;
+
+    qint64 m_memoryLimit = kDefaultMemoryLimit;
+    PictureFormat m_format = PictureFormat::None;
+    PictureStatus m_openStatus{PictureFailure::NoDecoder, QStringLiteral("No picture opened")};
+    QByteArray m_data;
+    QSize m_naturalSize;
+    int m_imageIndex = 0;
+    std::optional<MetafilePicture> m_metafile;
+    ImageBufferPool m_pool;
+};

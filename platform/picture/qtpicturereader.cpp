@@ -1,0 +1,132 @@
+#include "platform/picture/qtpicturereader.h"
+
+#include "platform/picture/imagebufferpool.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const char* formatName(PictureFormat format)
+{
+    return format == PictureFormat::Icon ? "ico" : "bmp";
+}
+
+qint64 rgb32Bytes(QSize size)
+{
+    return static_cast<qint64>(size.width()) * size.height() * 4;
+}
+
+// Qt's own allocation limit is process-wide: set ours for one read and put
+// the previous one back.
+class AllocationLimitScope {
+public:
+    explicit AllocationLimitScope(qint64 bytes)
+        : m_previous(QImageReader::allocationLimit())
+    {
+        constexpr qint64 mebibyte = qint64(1) << 20;
+        QImageReader::setAllocationLimit(static_cast<int>(std::clamp<qint64>((bytes + mebibyte - 1) / mebibyte, 1, INT_MAX)));
+    }
+    ~AllocationLimitScope() { QImageReader::setAllocationLimit(m_previous); }
+    AllocationLimitScope(const AllocationLimitScope&) = delete;
+    AllocationLimitScope& operator=(const AllocationLimitScope&) = delete;
+
+private:
+    int m_previous;
+};
+
+// A reader over the data, format forced.
+struct ForcedReader {
+    QBuffer buffer;
+    QImageReader reader;
+
+    ForcedReader(const QByteArray& data, PictureFormat format)
+    {
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setAutoDetectImageFormat(false);
+        reader.setDecideFormatFromContent(false);
+        reader.setFormat(formatName(format));
+        reader.setDevice(&buffer);
+    }
+};
+
+PictureStatus tooLarge()
+{
+    return {PictureFailure::TooLarge, QStringLiteral("Picture needs more memory than allowed")};
+}
+
+} // namespace
+
+PictureStatus readQtPictureHeader(const QByteArray& data, PictureFormat format, qint64 memoryLimit,
+                                  QtPictureHeader& header)
+{
+    ForcedReader forced(data, format);
+    QImageReader& reader = forced.reader;
+    if (!reader.canRead()) {
+        return {PictureFailure::Damaged, reader.errorString()};
+    }
+    header = QtPictureHeader();
+    const int count = format == PictureFormat::Icon ? reader.imageCount() : 1;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i)) {
+            break;
+        }
+        const QSize size = reader.size();
+        if (size.isEmpty()) {
+            continue;
+        }
+        if (static_cast<qint64>(size.width()) * size.height()
+            > static_cast<qint64>(header.size.width()) * header.size.height()) {
+            header.size = size;
+            header.imageIndex = i;
+        }
+    }
+    if (header.size.isEmpty()) {
+        return {PictureFailure::Damaged, QStringLiteral("No picture size in the header")};
+    }
+    if (rgb32Bytes(header.size) > memoryLimit) {
+        return tooLarge();
+    }
+    return {};
+}
+
+DecodedPicture decodeQtPicture(const QByteArray& data, PictureFormat format, const QtPictureHeader& header,
+                               qint64 memoryLimit, QSize displaySize, ImageBufferPool& pool)
+{
+    DecodedPicture result;
+    if (rgb32Bytes(displaySize) > memoryLimit) {
+        result.status = tooLarge();
+        return result;
+    }
+    ForcedReader forced(data, format);
+    QImageReader& reader = forced.reader;
+    if (header.imageIndex > 0 && !reader.jumpToImage(header.imageIndex)) {
+        result.status = {PictureFailure::Damaged, reader.errorString()};
+        return result;
+    }
+    // The header may lie about the size the pixel data declares (an icon
+    // entry of 16 x 16 over a bitmap of 65535 x 65535): Qt's limit guards
+    // the allocation the reader really makes.
+    const AllocationLimitScope limit(memoryLimit);
+    const QImage::Format format0 = reader.imageFormat();
+    QImage scratch;
+    QImage* target = &scratch;
+    if (format0 != QImage::Format_Invalid && reader.size() == header.size) {
+        // Handing the reader a buffer of the right shape spares the allocation.
+        target = &pool.acquire(header.size, format0);
+    }
+    if (!reader.read(target) || target->isNull()) {
+        result.status = {PictureFailure::Damaged, reader.errorString()};
+        return result;
+    }
+    if (!displaySize.isEmpty() && displaySize != target->size()) {
+        result.image = target->scaled(displaySize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else {
+        result.image = *target;
+    }
+    return result;
+}
