@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/registry/registry.h"
+
+#include <QDateTime>
+#include <QString>
+
+// The layout of the program's registry keys, their first-run values, and the
+// reads that fall back to those values when a stored number is missing or
+// of the wrong type.
+namespace settingsstore {
+
+inline const QString kRootKey = QStringLiteral("\\Software\\Tarnquill\\Velmora");
+inline const QString kOptionsKey = kRootKey + QStringLiteral("\\Options");
+inline const QString kPositionKey = kRootKey + QStringLiteral("\\Position");
+inline const QString kFavouritesKey = kRootKey + QStringLiteral("\\Favourites");
+inline const QString kProgVersion = QStringLiteral("1.10");
+
+struct IntDefault {
+    const char* name;
+    int value;
+};
+
+// In the order they are written at the first run.
+inline constexpr IntDefault kPositionDefaults[] = {
+    {"Left", 320}, {"Top", 260}, {"Width", 640}, {"Height", 460}, {"HorizSplit", 90}, {"VertSplit", 170},
+};
+
+// Defaults of the Options values that are numbers; text values are
+// LastFolder (the program's folder) and PassPhrase (empty).
+inline constexpr IntDefault kOptionIntDefaults[] = {
+    {"SlideDelay", 3}, {"InactiveDelay", 15}, {"ViewMode", 1}, {"DeleteMode", 0},
+    {"Loop", 0},       {"Stretch", 0},        {"Aspect", 1},
+};
+
+// The first-run value of a number in Options or Position.
+int defaultFor(const QString& key, const QString& name);
+
+// Writes the Options (or Position) defaults into an open key.
+void writeOptionsDefaults(Registry& reg, const QString& programFolder);
+void writePositionDefaults(Registry& reg);
+
+// What happened at start.
+struct StartState {
+    bool firstRun = false;
+    QString progVersionText;   // "1.10" once the root key has been read
+};
+
+// The first-run test and version stamp: writes every default when the root
+// key is missing; replaces a different stored version; and recreates a
+// missing Options or Position key with its defaults, so that a store damaged
+// by hand never stops the program from starting.
+StartState prepareStore(const QString& programFolder, const QDateTime& now);
+
+// A number from an open Options or Position key; a missing or mistyped value
+// reads as its first-run default.
+int readInt(const Registry& reg, const QString& name);
+bool readBool(const Registry& reg, const QString& name);
+// A text value; one stored with another type reads as empty, like a missing one.
+QString readText(const Registry& reg, const QString& name);
+
+} // namespace settingsstore

@@ -1,0 +1,139 @@
+#include "controls/atstatusbar.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QLabel>
+#include <QLocale>
+
+namespace {
+
+constexpr int kDateWidth = 90;
+constexpr int kDayWidth = 90;
+constexpr int kTimeWidth = 80;
+
+QLabel* makePanel(QWidget* parent, int width, Qt::Alignment alignment)
+{
+    auto* label = new QLabel(parent);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setTextFormat(Qt::PlainText);
+    label->setContentsMargins(2, 0, 2, 0);
+    if (width >= 0) {
+        label->setFixedWidth(width);
+    }
+    return label;
+}
+
+} // namespace
+
+TATStatusbar::TATStatusbar(QWidget* parent) : QStatusBar(parent)
+{
+    setObjectName(QStringLiteral("StatusBar"));
+    QFont barFont(QStringLiteral("Aerial"));
+    barFont.setPointSize(9);
+    setFont(barFont);
+    setFixedHeight(22);
+    setSizeGripEnabled(true);
+
+    m_panels[0] = makePanel(this, 0, Qt::AlignLeft);
+    m_panels[0]->setMinimumWidth(0);
+    m_panels[1] = makePanel(this, kDateWidth, Qt::AlignLeft);
+    m_panels[2] = makePanel(this, kDayWidth, Qt::AlignHCenter);
+    m_panels[3] = makePanel(this, kTimeWidth, Qt::AlignLeft);
+    addWidget(m_panels[0], 1);
+    for (int i = 1; i < kPanelCount; ++i) {
+        addPermanentWidget(m_panels[size_t(i)]);
+    }
+    applyMessageWidth();
+    connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
+    RestartTimer();
+    UpdateClock();
+}
+
+TATStatusbar::~TATStatusbar()
+{
+    m_timer.stop();
+}
+
+void TATStatusbar::setText(const QString& text)
+{
+    m_text = text;
+    m_panels[0]->setText(text);
+}
+
+void TATStatusbar::setDisplayDate(bool on)
+{
+    m_displayDate = on;
+    update();
+    UpdateClock();
+}
+
+void TATStatusbar::setDisplayDay(bool on)
+{
+    m_displayDay = on;
+    update();
+    UpdateClock();
+}
+
+void TATStatusbar::setDisplayTime(bool on)
+{
+    m_displayTime = on;
+    update();
+    UpdateClock();
+}
+
+void TATStatusbar::setInterval(int milliseconds)
+{
+    m_interval = milliseconds;
+    RestartTimer();
+}
+
+void TATStatusbar::RestartTimer()
+{
+    m_timer.stop();
+    if (m_interval > 0) {
+        m_timer.start(m_interval);
+    }
+}
+
+QString TATStatusbar::englishDayName(int qtDayOfWeek)
+{
+    // Sunday first, as the day-of-week convention the table was made for.
+    static const char* const names[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    const int sundayFirst = qtDayOfWeek % 7;   // Qt: Monday 1 .. Sunday 7
+    return QString::fromLatin1(names[sundayFirst]);
+}
+
+void TATStatusbar::UpdateClock()
+{
+    const int count = panelCount();
+    panel(count - 3)->setText(m_displayDate ? QLocale().toString(QDate::currentDate(), QStringLiteral("dd-MMM-yyyy")) : QString());
+    panel(count - 1)->setText(m_displayTime ? QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) : QString());
+    panel(count - 2)->setText(m_displayDay ? englishDayName(QDate::currentDate().dayOfWeek()) : QString());
+    QCoreApplication::processEvents();
+}
+
+void TATStatusbar::Tick()
+{
+    // An exception leaves through the event loop to the application's error
+    // handler; the timer stays set.
+    UpdateClock();
+    setToolTip(m_panels[0]->text());
+    if (OnTick) {
+        OnTick();
+    }
+}
+
+void TATStatusbar::applyMessageWidth()
+{
+    const QWidget* form = window();
+    const int outer = form != nullptr ? form->frameGeometry().width() : width();
+    m_panels[0]->setFixedWidth(outer > kClockWidth ? outer - kClockWidth : 0);
+}
+
+void TATStatusbar::resizeEvent(QResizeEvent* event)
+{
+    QStatusBar::resizeEvent(event);
+    applyMessageWidth();
+}

@@ -1,0 +1,183 @@
+#include "dialogs/settingsform.h"
+
+#include "app/settingsstore.h"
+#include "controls/radiogroup.h"
+#include "controls/updown.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+QFont arial13()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    return font;
+}
+
+} // namespace
+
+TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SettingsForm"));
+    setWindowTitle(QStringLiteral("Program Settings"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QFont dialogFont(QStringLiteral("MS Sans Serif"));
+    dialogFont.setStyleHint(QFont::SansSerif);
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
+    setFixedSize(269, 275);
+
+    Panel1 = new QFrame(this);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(2);
+    Panel1->setGeometry(10, 12, 249, 228);
+    Panel1->setAutoFillBackground(false);
+
+    const QFont arial = arial13();
+    const auto label = [&](const QString& text, int x, int y) {
+        auto* l = new QLabel(text, Panel1);
+        l->setFont(arial);
+        l->move(x, y);
+        l->adjustSize();
+        return l;
+    };
+
+    ShowDelayEdit = new QLineEdit(Panel1);
+    ShowDelayEdit->setObjectName(QStringLiteral("ShowDelayEdit"));
+    ShowDelayEdit->setFont(arial);
+    ShowDelayEdit->setGeometry(13, 16, 25, 24);
+    UpDown1 = new TUpDown(ShowDelayEdit, 1, 30, Panel1);
+    UpDown1->setObjectName(QStringLiteral("UpDown1"));
+    UpDown1->setGeometry(38, 16, 12, 24);
+    label(QStringLiteral("Slide show delay, in seconds"), 61, 20);
+
+    ClearDelayEdit = new QLineEdit(Panel1);
+    ClearDelayEdit->setObjectName(QStringLiteral("ClearDelayEdit"));
+    ClearDelayEdit->setFont(arial);
+    ClearDelayEdit->setGeometry(13, 50, 25, 24);
+    UpDown2 = new TUpDown(ClearDelayEdit, 1, 15, Panel1);
+    UpDown2->setObjectName(QStringLiteral("UpDown2"));
+    UpDown2->setGeometry(38, 50, 12, 24);
+    label(QStringLiteral("Inactive delay, in minutes"), 61, 54);
+
+    LoopCheckBox = new QCheckBox(QStringLiteral("Continous slide show"), Panel1);
+    LoopCheckBox->setGeometry(13, 79, 156, 17);
+    StretchCheckBox = new QCheckBox(QStringLiteral("Full screen image"), Panel1);
+    StretchCheckBox->setGeometry(13, 98, 135, 17);
+    AspectCheckBox = new QCheckBox(QStringLiteral("Maintain aspect ratio"), Panel1);
+    AspectCheckBox->setGeometry(25, 117, 160, 17);
+    AspectCheckBox->setChecked(true);
+    AspectCheckBox->setEnabled(false);
+    for (QCheckBox* box : {LoopCheckBox, StretchCheckBox, AspectCheckBox}) {
+        box->setFont(arial);
+    }
+
+    DeleteRadioGroup = new TRadioGroup(QStringLiteral("Deleted Files Action"),
+                                       {QStringLiteral("Copy deleted files to Recycle Bin"),
+                                        QStringLiteral("Permantly remove delete files")},
+                                       Panel1);
+    DeleteRadioGroup->setFont(arial);
+    DeleteRadioGroup->setGeometry(13, 136, 223, 57);
+    DeleteRadioGroup->setItemIndex(0);
+
+    ForgetButton = new QPushButton(QIcon(QStringLiteral(":/icons/unsave.svg")), QStringLiteral("&Unsave Pass Phrase"), Panel1);
+    ForgetButton->setGeometry(13, 196, 223, 25);
+    ForgetButton->setFont(arial);
+
+    CloseButton = new QPushButton(QIcon(QStringLiteral(":/icons/close.svg")), QStringLiteral("&Close"), this);
+    CloseButton->setGeometry(10, 245, 249, 25);
+    CloseButton->setFont(arial);
+    CloseButton->setDefault(true);
+
+    connect(StretchCheckBox, &QCheckBox::toggled, this, [this] { StretchCheckBoxClick(); });
+    connect(ForgetButton, &QPushButton::clicked, this, [this] { ForgetButtonClick(); });
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    FormCreate();
+}
+
+TSettingsForm::~TSettingsForm()
+{
+    FormDestroy();
+}
+
+void TSettingsForm::FormCreate()
+{
+    m_background.load(QStringLiteral(":/images/dialogbg.png"));
+}
+
+void TSettingsForm::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (!m_background.isNull()) {
+        QPainter painter(this);
+        painter.drawPixmap(rect(), m_background);
+    }
+}
+
+void TSettingsForm::loadStored()
+{
+    Registry reg;
+    if (!reg.openKey(settingsstore::kOptionsKey, false)) {
+        return;
+    }
+    // Stored numbers outside the controls' ranges are clamped into them.
+    UpDown1->setPosition(settingsstore::readInt(reg, "SlideDelay"));
+    UpDown2->setPosition(settingsstore::readInt(reg, "InactiveDelay"));
+    DeleteRadioGroup->setItemIndex(std::clamp(settingsstore::readInt(reg, "DeleteMode"), 0, 1));
+    LoopCheckBox->setChecked(settingsstore::readBool(reg, "Loop"));
+    StretchCheckBox->setChecked(settingsstore::readBool(reg, "Stretch"));
+    AspectCheckBox->setChecked(settingsstore::readBool(reg, "Aspect"));
+    ShowDelayEdit->update();
+    ClearDelayEdit->update();
+}
+
+void TSettingsForm::StretchCheckBoxClick()
+{
+    AspectCheckBox->setEnabled(StretchCheckBox->isChecked());
+}
+
+void TSettingsForm::ForgetButtonClick()
+{
+    Registry reg;
+    if (reg.openKey(settingsstore::kOptionsKey, false)) {
+        reg.writeString("PassPhrase", QString());
+        reg.closeKey();
+        ForgetButton->setEnabled(false);
+    }
+}
+
+void TSettingsForm::FormDestroy()
+{
+    if (m_saved) {
+        return;
+    }
+    m_saved = true;
+    m_background = QPixmap();
+    try {
+        Registry reg;
+        if (reg.openKey(settingsstore::kOptionsKey, false)) {
+            reg.writeInteger("SlideDelay", UpDown1->position());
+            reg.writeInteger("InactiveDelay", UpDown2->position());
+            reg.writeInteger("DeleteMode", DeleteRadioGroup->itemIndex());
+            reg.writeBool("Loop", LoopCheckBox->isChecked());
+            reg.writeBool("Stretch", StretchCheckBox->isChecked());
+            reg.writeBool("Aspect", AspectCheckBox->isChecked());
+        }
+    } catch (const std::exception& e) {
+        // Nothing may leave a destructor; the settings are simply not saved.
+        qWarning("Settings not saved: %s", e.what());
+    }
+}

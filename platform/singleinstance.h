@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Holds an exclusive advisory lock on a file named after the given name in the
+// runtime folder for as long as it lives. A second process that cannot take
+// the lock knows another instance runs.
+class SingleInstance {
+public:
+    explicit SingleInstance(const QString& name);
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+    ~SingleInstance();
+
+    // True when this process holds the lock (it is the first instance).
+    bool isFirst() const { return m_fd >= 0; }
+    QString lockPath() const { return m_path; }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};

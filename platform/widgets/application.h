@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+
+// The application object: catches what a handler let escape and hands it to
+// the one application-wide error handler, as the platform's application
+// object does for its OnException event.
+class TApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    TApplication(int& argc, char** argv);
+
+    // The application-wide error handler; without one, errors end the program.
+    std::function<void(std::exception_ptr)> OnException;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Hands the current exception to OnException (for code that catches
+    // errors itself outside event delivery).
+    void handleException(std::exception_ptr error);
+
+    static TApplication* instance();
+};
