@@ -1,0 +1,127 @@
+#include "crypto/blowfish_core.h"
+
+namespace blowfish {
+
+namespace {
+
+// Blocks in electronic codebook are independent, so several are carried
+// through the rounds side by side: their table look-ups overlap instead of
+// waiting for one another. Eight keeps all halves in registers on x86-64.
+constexpr int kLanes = 8;
+
+template <int N>
+inline void encipherLanes(const Tables& t, const std::uint8_t* in, std::uint8_t* out)
+{
+    std::uint32_t l[N];
+    std::uint32_t r[N];
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i) {
+        l[i] = load32be(in + 8 * i) ^ t.P[0];
+        r[i] = load32be(in + 8 * i + 4);
+    }
+#pragma GCC unroll 8
+    for (int k = 1; k <= 15; k += 2) {
+        const std::uint32_t p1 = t.P[k];
+        const std::uint32_t p2 = t.P[k + 1];
+#pragma GCC unroll 8
+        for (int i = 0; i < N; ++i) {
+            r[i] ^= roundF(t, l[i]) ^ p1;
+        }
+#pragma GCC unroll 8
+        for (int i = 0; i < N; ++i) {
+            l[i] ^= roundF(t, r[i]) ^ p2;
+        }
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i) {
+        store32be(out + 8 * i, r[i] ^ t.P[17]);
+        store32be(out + 8 * i + 4, l[i]);
+    }
+}
+
+template <int N>
+inline void decipherLanes(const Tables& t, const std::uint8_t* in, std::uint8_t* out)
+{
+    std::uint32_t l[N];
+    std::uint32_t r[N];
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i) {
+        l[i] = load32be(in + 8 * i) ^ t.P[17];
+        r[i] = load32be(in + 8 * i + 4);
+    }
+#pragma GCC unroll 8
+    for (int k = 16; k >= 2; k -= 2) {
+        const std::uint32_t p1 = t.P[k];
+        const std::uint32_t p2 = t.P[k - 1];
+#pragma GCC unroll 8
+        for (int i = 0; i < N; ++i) {
+            r[i] ^= roundF(t, l[i]) ^ p1;
+        }
+#pragma GCC unroll 8
+        for (int i = 0; i < N; ++i) {
+            l[i] ^= roundF(t, r[i]) ^ p2;
+        }
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i) {
+        store32be(out + 8 * i, r[i] ^ t.P[0]);
+        store32be(out + 8 * i + 4, l[i]);
+    }
+}
+
+} // namespace
+
+void encipherBlocks(const Tables& t, const std::uint8_t* in, std::uint8_t* out, std::size_t count)
+{
+    for (; count >= kLanes; count -= kLanes, in += 8 * kLanes, out += 8 * kLanes) {
+        encipherLanes<kLanes>(t, in, out);
+    }
+    for (; count >= 2; count -= 2, in += 16, out += 16) {
+        encipherLanes<2>(t, in, out);
+    }
+    if (count == 1) {
+        encipherBlock(t, in, out);
+    }
+}
+
+void decipherBlocks(const Tables& t, const std::uint8_t* in, std::uint8_t* out, std::size_t count)
+{
+    for (; count >= kLanes; count -= kLanes, in += 8 * kLanes, out += 8 * kLanes) {
+        decipherLanes<kLanes>(t, in, out);
+    }
+    for (; count >= 2; count -= 2, in += 16, out += 16) {
+        decipherLanes<2>(t, in, out);
+    }
+    if (count == 1) {
+        decipherBlock(t, in, out);
+    }
+}
+
+void expandKey(Tables& t, const std::uint8_t* key, std::size_t length)
+{
+    std::size_t i = 0;
+    for (std::uint32_t& p : t.P) {
+        std::uint32_t word = 0;
+        for (int b = 0; b < 4; ++b) {
+            word = (word << 8) | key[i];
+            i = i + 1 == length ? 0 : i + 1;
+        }
+        p ^= word;
+    }
+    std::uint32_t l = 0;
+    std::uint32_t r = 0;
+    for (int j = 0; j < 18; j += 2) {
+        encipherHalves(t, l, r);
+        t.P[j] = l;
+        t.P[j + 1] = r;
+    }
+    for (auto& box : t.S) {
+        for (int k = 0; k < 256; k += 2) {
+            encipherHalves(t, l, r);
+            box[k] = l;
+            box[k + 1] = r;
+        }
+    }
+}
+
+} // namespace blowfish

@@ -1,0 +1,183 @@
+#include "crypto/cipherfile.h"
+
+#include "platform/einouterror.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Keeps the temporary name within the file system's limit on name length.
+constexpr std::size_t kMaxBaseInTempName = 200;
+
+std::string randomSuffix()
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string suffix(8, 'x');
+    for (char& c : suffix) {
+        c = kLetters[pick(generator)];
+    }
+    return suffix;
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+CipherInputFile::CipherInputFile(const std::string& path)
+    : m_path(path)
+{
+    do {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0) {
+        throw EInOutError(errno, path);
+    }
+    struct stat info{};
+    if (::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        m_size = static_cast<std::uint64_t>(info.st_size);
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+}
+
+CipherInputFile::~CipherInputFile()
+{
+    ::close(m_fd);
+}
+
+std::size_t CipherInputFile::readFully(std::uint8_t* buffer, std::size_t capacity)
+{
+    std::size_t done = 0;
+    while (done < capacity) {
+        const ssize_t n = ::read(m_fd, buffer + done, capacity - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw EInOutError(errno, m_path);
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+StagedOutputFile::StagedOutputFile(const std::string& path, bool replaceExisting)
+    : m_path(path)
+    , m_replaceExisting(replaceExisting)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty()) {
+        throw EInOutError(EISDIR, path);
+    }
+    if (!replaceExisting && pathExists(path)) {
+        throw EInOutError(EEXIST, path);
+    }
+    // A dot name keeps the unfinished file out of the program's file lists.
+    const std::string stem = folder + "." + base.substr(0, kMaxBaseInTempName) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = stem + randomSuffix();
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_tempPath = std::move(candidate);
+            return;
+        }
+        if (errno != EEXIST && errno != EINTR) {
+            throw EInOutError(errno, path);
+        }
+    }
+    throw EInOutError(EEXIST, path);
+}
+
+StagedOutputFile::~StagedOutputFile()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+    if (!m_committed && !m_tempPath.empty()) {
+        ::unlink(m_tempPath.c_str());
+    }
+}
+
+void StagedOutputFile::writeAll(const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw EInOutError(errno, m_path);
+        }
+        if (n == 0) {
+            throw EInOutError(ENOSPC, m_path);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void StagedOutputFile::commit()
+{
+    closeFile();
+    moveIntoPlace();
+    m_committed = true;
+}
+
+void StagedOutputFile::closeFile()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(fd) != 0 && errno != EINTR) {
+        throw EInOutError(errno, m_path);
+    }
+}
+
+void StagedOutputFile::moveIntoPlace()
+{
+    if (m_replaceExisting) {
+        if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+            throw EInOutError(errno, m_path);
+        }
+        return;
+    }
+    if (::renameat2(AT_FDCWD, m_tempPath.c_str(), AT_FDCWD, m_path.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        throw EInOutError(errno, m_path);
+    }
+    // File systems without the no-replace rename: a hard link fails on an
+    // existing name just as well.
+    if (::link(m_tempPath.c_str(), m_path.c_str()) == 0) {
+        ::unlink(m_tempPath.c_str());
+        return;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+        throw EInOutError(errno, m_path);
+    }
+    // Nor hard links (FAT): check, then rename.
+    if (pathExists(m_path)) {
+        throw EInOutError(EEXIST, m_path);
+    }
+    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+        throw EInOutError(errno, m_path);
+    }
+}

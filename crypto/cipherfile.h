@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The two files of a file run. The input is opened for reading only. The
+// output is written under a temporary name in its own folder and renamed to
+// its final name only when complete, so that a failed run (full disk,
+// unreadable input) never leaves a truncated file that looks whole, and an
+// existing file of that name stays as it was until the new one replaces it.
+// Every failure raises EInOutError with the system's error number.
+
+class CipherInputFile {
+public:
+    explicit CipherInputFile(const std::string& path);
+    ~CipherInputFile();
+    CipherInputFile(const CipherInputFile&) = delete;
+    CipherInputFile& operator=(const CipherInputFile&) = delete;
+
+    // Size when opened; 0 for what is not a regular file.
+    std::uint64_t size() const { return m_size; }
+
+    // Reads until the buffer is full or the file ends; returns the count.
+    std::size_t readFully(std::uint8_t* buffer, std::size_t capacity);
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+};
+
+class StagedOutputFile {
+public:
+    // Creates the temporary file. With replaceExisting false an existing
+    // file of the final name is refused (EEXIST), now and at commit().
+    StagedOutputFile(const std::string& path, bool replaceExisting);
+    // Removes the temporary file unless commit() succeeded.
+    ~StagedOutputFile();
+    StagedOutputFile(const StagedOutputFile&) = delete;
+    StagedOutputFile& operator=(const StagedOutputFile&) = delete;
+
+    // Writes everything or fails: a write that stores less is retried for
+    // the rest, and one that stores nothing is a full disk.
+    void writeAll(const std::uint8_t* data, std::size_t size);
+
+    // Closes the file and gives it its final name.
+    void commit();
+
+    const std::string& temporaryPath() const { return m_tempPath; }
+
+private:
+    void closeFile();
+    void moveIntoPlace();
+
+    std::string m_path;
+    std::string m_tempPath;
+    bool m_replaceExisting;
+    int m_fd = -1;
+    bool m_committed = false;
+};

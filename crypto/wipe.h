@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <string.h>
+
+// Overwrites memory that held key material or plaintext in a way the
+// compiler may not drop as a dead store.
+inline void secureWipe(void* data, std::size_t size)
+{
+    if (size != 0) {
+        ::explicit_bzero(data, size);
+    }
+}
+
+// Overwrites every character of a text with zero characters, then empties it.
+inline void secureWipe(std::string& text)
+{
+    secureWipe(text.data(), text.size());
+    text.clear();
+}
