@@ -4,13 +4,14 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
 
 namespace rtf {
 
 namespace {
 
-constexpr iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+const iconv_t kNoIconv = reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
 
 bool isDoubleByte(int codePage)
 {

@@ -20,6 +20,9 @@ struct Token {
         Binary,        // the bytes of \binN, already clamped to the input
     };
 
+    Token() = default;
+    explicit Token(Kind k) : kind(k) {}
+
     Kind kind = Kind::End;
     QByteArrayView text; // control word name, text run or binary bytes
     std::int32_t param = 0;
