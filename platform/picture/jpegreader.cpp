@@ -14,6 +14,7 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 // libjpeg reports errors through error_exit, which by default ends the
 // process. Ours jumps back with setjmp/longjmp into one of the step
@@ -96,6 +97,7 @@ void jobProgress(j_common_ptr cinfo)
     auto* job = reinterpret_cast<JpegJob*>(cinfo->client_data);
     if (job->cinfo.input_scan_number > kJpegMaxScans) {
         std::snprintf(job->message, sizeof job->message, "More than %d scans", kJpegMaxScans);
+        job->err.pub.msg_code = 0;
         std::longjmp(job->err.jump, 1);
     }
 }
@@ -182,6 +184,7 @@ void readPass(JpegJob* job)
         if (got <= 0) {
             // A memory source never suspends; stop rather than spin.
             std::snprintf(job->message, sizeof job->message, "Decoder made no progress");
+            job->err.pub.msg_code = 0;
             std::longjmp(job->err.jump, 1);
         }
         for (int i = 0; i < got; ++i) {
@@ -239,6 +242,7 @@ bool stepConfigure(JpegJob* job)
     jpeg_calc_output_dimensions(cinfo);
     if (cinfo->output_components != 4) {
         std::snprintf(job->message, sizeof job->message, "Unsupported colour space");
+        job->err.pub.msg_code = 0;
         return false;
     }
     return true;
@@ -305,9 +309,13 @@ JobPtr makeJob(const QByteArray& data)
     return job;
 }
 
-PictureStatus damaged(const char* message)
+PictureStatus failureOf(const JpegJob& job)
 {
-    return {PictureFailure::Damaged, QString::fromLocal8Bit(message)};
+    // libjpeg runs out of room when a progressive file's coefficients do
+    // not fit in what the limit leaves.
+    const int code = job.err.pub.msg_code;
+    const bool memory = code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY;
+    return {memory ? PictureFailure::TooLarge : PictureFailure::Damaged, QString::fromLocal8Bit(job.message)};
 }
 
 int orientationOf(const JpegJob& job)
@@ -337,7 +345,7 @@ PictureStatus readJpegHeader(const QByteArray& data, JpegHeader& header)
 {
     const JobPtr job = makeJob(data);
     if (!stepReadHeader(job.get())) {
-        return damaged(job->message);
+        return failureOf(*job);
     }
     header.storedSize = QSize(static_cast<int>(job->cinfo.image_width), static_cast<int>(job->cinfo.image_height));
     header.orientation = orientationOf(*job);
@@ -350,7 +358,7 @@ DecodedPicture decodeJpeg(const QByteArray& data, const JpegDecodeRequest& reque
     DecodedPicture result;
     const JobPtr job = makeJob(data);
     if (!stepReadHeader(job.get())) {
-        result.status = damaged(job->message);
+        result.status = failureOf(*job);
         return result;
     }
     const QSize stored(static_cast<int>(job->cinfo.image_width), static_cast<int>(job->cinfo.image_height));
@@ -366,7 +374,7 @@ DecodedPicture decodeJpeg(const QByteArray& data, const JpegDecodeRequest& reque
     job->scaleEighths = jpegScaleEighths(stored, storedDisplay);
     job->buffered = static_cast<bool>(request.progress);
     if (!stepConfigure(job.get())) {
-        result.status = damaged(job->message);
+        result.status = failureOf(*job);
         return result;
     }
     const QSize outStored(static_cast<int>(job->cinfo.output_width), static_cast<int>(job->cinfo.output_height));
@@ -386,7 +394,7 @@ DecodedPicture decodeJpeg(const QByteArray& data, const JpegDecodeRequest& reque
     job->image = &buffer;
     job->progress = request.progress ? &request.progress : nullptr;
     if (!stepDecompress(job.get())) {
-        result.status = damaged(job->message);
+        result.status = failureOf(*job);
         return result;
     }
     result.damaged = job->warnings > 0;

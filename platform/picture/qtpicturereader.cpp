@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -54,6 +55,16 @@ struct ForcedReader {
     }
 };
 
+// Qt gives a top-down bitmap's height as negative, as the header stores it.
+QSize declaredSize(const QImageReader& reader, PictureFormat format)
+{
+    const QSize size = reader.size();
+    if (format == PictureFormat::Bitmap && size.height() < 0 && size.height() > INT_MIN) {
+        return {size.width(), -size.height()};
+    }
+    return size;
+}
+
 PictureStatus tooLarge()
 {
     return {PictureFailure::TooLarge, QStringLiteral("Picture needs more memory than allowed")};
@@ -67,7 +78,8 @@ PictureStatus readQtPictureHeader(const QByteArray& data, PictureFormat format, 
     ForcedReader forced(data, format);
     QImageReader& reader = forced.reader;
     if (!reader.canRead()) {
-        return {PictureFailure::Damaged, reader.errorString()};
+        return {PictureFailure::Damaged, format == PictureFormat::Icon ? QStringLiteral("Not a readable icon")
+                                                                       : QStringLiteral("Not a readable bitmap")};
     }
     header = QtPictureHeader();
     const int count = format == PictureFormat::Icon ? reader.imageCount() : 1;
@@ -75,7 +87,7 @@ PictureStatus readQtPictureHeader(const QByteArray& data, PictureFormat format, 
         if (i > 0 && !reader.jumpToImage(i)) {
             break;
         }
-        const QSize size = reader.size();
+        const QSize size = declaredSize(reader, format);
         if (size.isEmpty()) {
             continue;
         }
@@ -112,12 +124,23 @@ DecodedPicture decodeQtPicture(const QByteArray& data, PictureFormat format, con
     // entry of 16 x 16 over a bitmap of 65535 x 65535): Qt's limit guards
     // the allocation the reader really makes.
     const AllocationLimitScope limit(memoryLimit);
-    const QImage::Format format0 = reader.imageFormat();
-    QImage scratch;
-    QImage* target = &scratch;
-    if (format0 != QImage::Format_Invalid && reader.size() == header.size) {
-        // Handing the reader a buffer of the right shape spares the allocation.
-        target = &pool.acquire(header.size, format0);
+    QImage icon;
+    QImage* target = &icon;
+    if (format == PictureFormat::Bitmap) {
+        // Qt's bitmap reader fills the buffer it is handed when the shape
+        // fits, and leaves the rows a truncated file lacks as they were: so
+        // the buffer is cleared first, or they would show an earlier picture.
+        const QImage::Format pixelFormat = reader.imageFormat();
+        if (pixelFormat == QImage::Format_Invalid || declaredSize(reader, format) != header.size) {
+            result.status = {PictureFailure::Damaged, reader.errorString()};
+            return result;
+        }
+        target = &pool.acquire(header.size, pixelFormat);
+        if (target->isNull()) {
+            result.status = tooLarge();
+            return result;
+        }
+        std::memset(target->bits(), 0, static_cast<std::size_t>(target->sizeInBytes()));
     }
     if (!reader.read(target) || target->isNull()) {
         result.status = {PictureFailure::Damaged, reader.errorString()};

@@ -1,0 +1,230 @@
+#include "decodehelpers.h"
+#include "jpegfixture.h"
+#include "testsupport.h"
+
+#include "platform/picture/jpegreader.h"
+#include "platform/picture/picturedecoder.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using picturetest::near;
+
+namespace {
+
+QByteArray redJpeg()
+{
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    return fixture::encodeJpeg(red);
+}
+
+qsizetype startOfScan(const QByteArray& jpeg)
+{
+    return jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+}
+
+TEST(HostilePictures, EmptyFilesFailInEveryDecoder)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"empty.jpg", "empty.jpeg", "empty.bmp", "empty.ico", "empty.emf", "empty.wmf"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        testsupport::writeFile(path, {});
+        PictureDecoder decoder;
+        const PictureStatus opened = decoder.open(path);
+        EXPECT_EQ(opened.failure, PictureFailure::Damaged) << name;
+        EXPECT_FALSE(decoder.decode().ok()) << name;
+        EXPECT_TRUE(decoder.decode().image.isNull()) << name;
+    }
+}
+
+TEST(HostilePictures, FilesWithoutADecoderOrThatCannotBeRead)
+{
+    QTemporaryDir dir;
+    const QString odd = dir.filePath("picture.jp");
+    testsupport::writeFile(odd, redJpeg());
+    PictureDecoder decoder;
+    EXPECT_EQ(decoder.open(odd).failure, PictureFailure::NoDecoder);
+    EXPECT_EQ(decoder.open(dir.filePath("missing.jpg")).failure, PictureFailure::Unreadable);
+    EXPECT_EQ(decoder.decode().status.failure, PictureFailure::Unreadable);
+}
+
+TEST(HostilePictures, MislabelledPicturesAreRefusedByTheDecoderTheNameChooses)
+{
+    QTemporaryDir dir;
+    const QByteArray bitmap = testsupport::readFile(testsupport::corpusDir() + "/bmp/bmpsuite_rgb24.bmp");
+    ASSERT_FALSE(bitmap.isEmpty());
+    const struct {
+        const char* name;
+        QByteArray data;
+    } cases[] = {
+        {"bitmap.jpg", bitmap},
+        {"photo.bmp", redJpeg()},
+        {"photo.ico", redJpeg()},
+        {"bitmap.emf", bitmap},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        testsupport::writeFile(path, c.data);
+        PictureDecoder decoder;
+        EXPECT_EQ(decoder.open(path).failure, PictureFailure::Damaged) << c.name;
+    }
+    PictureDecoder decoder;
+    EXPECT_TRUE(decoder.open(dir.filePath("bitmap.jpg")).detail.contains("Not a JPEG file"));
+}
+
+TEST(HostilePictures, DeclaredSizesBeyondTheMemoryLimitAreRefusedFromTheHeader)
+{
+    const struct {
+        const char* what;
+        QByteArray data;
+        PictureFormat format;
+        PictureFailure failure;
+    } cases[] = {
+        {"JPEG 60000 x 60000", fixture::withFrameSize(redJpeg(), 60000, 60000), PictureFormat::Jpeg,
+         PictureFailure::TooLarge},
+        // Qt's bitmap reader refuses sides this long itself.
+        {"BMP 60000 x 60000", fixture::bmpHeader(60000, 60000), PictureFormat::Bitmap, PictureFailure::Damaged},
+        {"BMP 12000 x 12000", fixture::bmpHeader(12000, 12000), PictureFormat::Bitmap, PictureFailure::TooLarge},
+        {"BMP 12000 x -12000", fixture::bmpHeader(12000, -12000), PictureFormat::Bitmap, PictureFailure::TooLarge},
+    };
+    for (const auto& c : cases) {
+        PictureDecoder decoder;
+        EXPECT_EQ(decoder.open(c.data, c.format).failure, c.failure) << c.what;
+        EXPECT_EQ(decoder.decode().status.failure, c.failure) << c.what;
+    }
+}
+
+TEST(HostilePictures, TheLimitIsWidthTimesHeightTimesFourBytes)
+{
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bitmap;
+    {
+        QBuffer buffer(&bitmap);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "BMP"));
+    }
+    const QByteArray jpeg = fixture::encodeJpeg(picture);
+    for (const auto& [data, format] : {std::pair{jpeg, PictureFormat::Jpeg}, std::pair{bitmap, PictureFormat::Bitmap}}) {
+        PictureDecoder decoder;
+        decoder.setMemoryLimit(100 * 50 * 4 - 1);
+        EXPECT_EQ(decoder.open(data, format).failure, PictureFailure::TooLarge);
+        decoder.setMemoryLimit(100 * 50 * 4);
+        ASSERT_TRUE(decoder.open(data, format).ok());
+        EXPECT_TRUE(decoder.decode().ok());
+        // Nor may a display size ask for more.
+        EXPECT_EQ(decoder.decode({101, 50}).status.failure, PictureFailure::TooLarge);
+    }
+}
+
+TEST(HostilePictures, ProgressiveCoefficientsCountAgainstTheLimit)
+{
+    // A progressive file keeps every coefficient (6 bytes a pixel here)
+    // besides the 4-byte output; a sequential one needs no such arrays.
+    const QImage picture = fixture::photoLike(512, 512);
+    const qint64 limit = 512 * 512 * 4 + 512 * 1024;
+    const QByteArray progressive = fixture::encodeJpeg(picture, {.progressive = true, .subsample = false});
+    const QByteArray sequential = fixture::encodeJpeg(picture, {.subsample = false});
+
+    PictureDecoder decoder;
+    decoder.setMemoryLimit(limit);
+    ASSERT_TRUE(decoder.open(progressive, PictureFormat::Jpeg).ok());
+    const DecodedPicture refused = decoder.decode();
+    EXPECT_EQ(refused.status.failure, PictureFailure::TooLarge);
+    EXPECT_TRUE(refused.status.detail.contains("Backing store")) << refused.status.detail.toStdString();
+    ASSERT_TRUE(decoder.open(sequential, PictureFormat::Jpeg).ok());
+    EXPECT_TRUE(decoder.decode().ok());
+    decoder.setMemoryLimit(PictureDecoder::kDefaultMemoryLimit);
+    ASSERT_TRUE(decoder.open(progressive, PictureFormat::Jpeg).ok());
+    EXPECT_TRUE(decoder.decode().ok());
+}
+
+TEST(HostilePictures, JpegCutShortShowsWhatDecodedAndGreyBelow)
+{
+    const QByteArray jpeg = redJpeg();
+    const qsizetype sos = startOfScan(jpeg);
+    ASSERT_GT(sos, 0);
+    const qsizetype scanMiddle = sos + (jpeg.size() - sos) / 2;
+    const struct {
+        const char* what;
+        qsizetype length;
+        bool decodes;
+        bool bottomRed;
+    } cases[] = {
+        {"nothing", 0, false, false},
+        {"start marker only", 2, false, false},
+        {"inside the tables", sos / 2, false, false},
+        {"right after the scan header", sos + 14, true, false},
+        {"half the scan", scanMiddle, true, false},
+        {"all but the end marker", jpeg.size() - 2, true, true},
+    };
+    for (const auto& c : cases) {
+        PictureDecoder decoder;
+        const QByteArray cut = jpeg.left(c.length);
+        const PictureStatus opened = decoder.open(cut, PictureFormat::Jpeg);
+        const DecodedPicture result = decoder.decode();
+        EXPECT_EQ(result.ok(), c.decodes) << c.what << ": " << result.status.detail.toStdString();
+        if (!c.decodes) {
+            EXPECT_TRUE(result.image.isNull()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(opened.ok());
+        EXPECT_TRUE(result.damaged) << c.what;
+        EXPECT_EQ(result.image.size(), QSize(64, 64)) << c.what;
+        const QRgb bottom = result.image.pixel(32, 63);
+        EXPECT_TRUE(near(bottom, c.bottomRed ? qRgb(255, 0, 0) : qRgb(128, 128, 128), 8)) << c.what;
+    }
+    // The half-decoded case still shows its top.
+    PictureDecoder decoder;
+    ASSERT_TRUE(decoder.open(jpeg.left(scanMiddle), PictureFormat::Jpeg).ok());
+    EXPECT_TRUE(near(decoder.decode().image.pixel(32, 0), qRgb(255, 0, 0), 8));
+}
+
+TEST(HostilePictures, EndlessScansAreCutOff)
+{
+    // A progressive file whose last scan repeats far beyond any real file:
+    // libjpeg only warns about each, so the decoder itself must stop.
+    const QByteArray jpeg = fixture::encodeJpeg(fixture::photoLike(16, 16), {.progressive = true});
+    const qsizetype lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(lastScan, 0);
+    const QByteArray scan = jpeg.mid(lastScan, jpeg.size() - 2 - lastScan);
+    QByteArray hostile = jpeg.left(jpeg.size() - 2);
+    for (int i = 0; i < kJpegMaxScans + 10; ++i) {
+        hostile += scan;
+    }
+    hostile += QByteArray("\xFF\xD9", 2);
+    for (const bool withProgress : {false, true}) {
+        PictureDecoder decoder;
+        ASSERT_TRUE(decoder.open(hostile, PictureFormat::Jpeg).ok());
+        const DecodedPicture result =
+            decoder.decode({}, withProgress ? ProgressCallback([](const QImage&, const DecodeProgress&) {}) : ProgressCallback());
+        EXPECT_EQ(result.status.failure, PictureFailure::Damaged) << withProgress;
+        EXPECT_TRUE(result.status.detail.contains("scans")) << result.status.detail.toStdString();
+    }
+}
+
+TEST(HostilePictures, TruncatedBitmapShowsNothingOfTheBitmapBefore)
+{
+    // Both are 127 x 64 one-bit bitmaps; the short one lacks most rows.
+    const QByteArray whole = testsupport::readFile(testsupport::corpusDir() + "/bmp/bmpsuite_pal1.bmp");
+    const QByteArray shortFile = testsupport::readFile(testsupport::corpusDir() + "/bmp/bmpsuite_shortfile.bmp");
+    ASSERT_FALSE(whole.isEmpty());
+    ASSERT_FALSE(shortFile.isEmpty());
+
+    PictureDecoder fresh;
+    ASSERT_TRUE(fresh.open(shortFile, PictureFormat::Bitmap).ok());
+    const QImage alone = fresh.decode().image;
+
+    PictureDecoder reused;
+    ASSERT_TRUE(reused.open(whole, PictureFormat::Bitmap).ok());
+    const uchar* firstBuffer = reused.decode().image.constBits();
+    ASSERT_TRUE(reused.open(shortFile, PictureFormat::Bitmap).ok());
+    const QImage afterAnother = reused.decode().image;
+    EXPECT_EQ(afterAnother.constBits(), firstBuffer); // the buffer was reused ...
+    EXPECT_EQ(afterAnother, alone);                   // ... and cleared first
+}
+
+} // namespace

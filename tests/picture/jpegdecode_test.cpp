@@ -1,0 +1,240 @@
+#include "decodehelpers.h"
+#include "jpegfixture.h"
+
+#include "platform/picture/picturedecoder.h"
+
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using picturetest::meanDifference;
+using picturetest::near;
+using picturetest::Report;
+
+namespace {
+
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kGreen = qRgb(0, 255, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+DecodedPicture decodeJpegData(PictureDecoder& decoder, const QByteArray& data, QSize display = {},
+                              const ProgressCallback& progress = {})
+{
+    const PictureStatus opened = decoder.open(data, PictureFormat::Jpeg);
+    if (!opened.ok()) {
+        DecodedPicture failed;
+        failed.status = opened;
+        return failed;
+    }
+    return decoder.decode(display, progress);
+}
+
+// Colours near the four corners of what the view shows.
+struct Corners {
+    QRgb topLeft;
+    QRgb topRight;
+    QRgb bottomLeft;
+    QRgb bottomRight;
+};
+
+void expectCorners(const QImage& image, const Corners& expected, const std::string& what)
+{
+    const int inset = std::max(1, image.width() / 12);
+    const int right = image.width() - 1 - inset;
+    const int bottom = image.height() - 1 - inset;
+    EXPECT_TRUE(near(image.pixel(inset, inset), expected.topLeft)) << what << " top left";
+    EXPECT_TRUE(near(image.pixel(right, inset), expected.topRight)) << what << " top right";
+    EXPECT_TRUE(near(image.pixel(inset, bottom), expected.bottomLeft)) << what << " bottom left";
+    EXPECT_TRUE(near(image.pixel(right, bottom), expected.bottomRight)) << what << " bottom right";
+}
+
+TEST(JpegDecode, ExifOrientationStandsThePictureUprightAtEveryScale)
+{
+    const QImage stored = fixture::quadrants(96, 64);
+    const struct {
+        int orientation;
+        Corners corners;
+    } cases[] = {
+        {1, {kRed, kGreen, kBlue, kWhite}},
+        {2, {kGreen, kRed, kWhite, kBlue}},
+        {3, {kWhite, kBlue, kGreen, kRed}},
+        {4, {kBlue, kWhite, kRed, kGreen}},
+        {5, {kRed, kBlue, kGreen, kWhite}},
+        {6, {kBlue, kRed, kWhite, kGreen}},
+        {7, {kWhite, kGreen, kBlue, kRed}},
+        {8, {kGreen, kWhite, kRed, kBlue}},
+    };
+    for (const bool bigEndian : {false, true}) {
+        for (const auto& c : cases) {
+            const QByteArray jpeg = fixture::encodeJpeg(stored, {.orientation = c.orientation, .bigEndianExif = bigEndian});
+            const std::string what = "orientation " + std::to_string(c.orientation) + (bigEndian ? " MM" : " II");
+            PictureDecoder decoder;
+            ASSERT_TRUE(decoder.open(jpeg, PictureFormat::Jpeg).ok()) << what;
+            const QSize natural = c.orientation >= 5 ? QSize(64, 96) : QSize(96, 64);
+            EXPECT_EQ(decoder.naturalSize(), natural) << what;
+
+            const DecodedPicture full = decoder.decode();
+            ASSERT_TRUE(full.ok()) << what;
+            EXPECT_EQ(full.image.size(), natural) << what;
+            expectCorners(full.image, c.corners, what + " natural size");
+
+            // A quarter of the size: decoded at 2/8 and turned, no smoothing needed.
+            std::vector<QSize> decodedSizes;
+            const DecodedPicture reduced = decoder.decode(
+                natural / 4, [&](const QImage& soFar, const DecodeProgress&) { decodedSizes.push_back(soFar.size()); });
+            ASSERT_TRUE(reduced.ok()) << what;
+            EXPECT_EQ(reduced.image.size(), natural / 4) << what;
+            ASSERT_FALSE(decodedSizes.empty());
+            EXPECT_EQ(decodedSizes.back(), natural / 4) << what;
+            expectCorners(reduced.image, c.corners, what + " quarter size");
+        }
+    }
+}
+
+TEST(JpegDecode, ReducedScaleThenSmoothedToExactlyTheDisplaySize)
+{
+    const QImage source = fixture::photoLike(227, 149);
+    const QByteArray jpeg = fixture::encodeJpeg(source);
+    const struct {
+        QSize display;
+        QSize decoded; // what libjpeg produces before the smoothing
+    } cases[] = {
+        {{29, 19}, {29, 19}},    // 1/8 exactly
+        {{100, 60}, {114, 75}},  // 4/8
+        {{200, 149}, {227, 149}}, // needs the full height
+        {{400, 300}, {227, 149}}, // larger than the picture
+    };
+    for (const auto& c : cases) {
+        PictureDecoder decoder;
+        QSize decodedSize;
+        const DecodedPicture result =
+            decodeJpegData(decoder, jpeg, c.display, [&](const QImage& soFar, const DecodeProgress&) { decodedSize = soFar.size(); });
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(decodedSize, c.decoded) << c.display.width();
+        EXPECT_EQ(result.image.size(), c.display);
+        // As good as reading everything and scaling it down.
+        const QImage reference = source.scaled(c.display, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_LT(meanDifference(result.image, reference), 6.0) << c.display.width();
+    }
+}
+
+TEST(JpegDecode, GreyscaleComesOutGrey)
+{
+    const QByteArray jpeg = fixture::encodeJpeg(fixture::photoLike(64, 48), {.greyscale = true});
+    PictureDecoder decoder;
+    const DecodedPicture result = decodeJpegData(decoder, jpeg);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.image.format(), QImage::Format_RGB32);
+    for (int y = 0; y < result.image.height(); ++y) {
+        for (int x = 0; x < result.image.width(); ++x) {
+            const QRgb p = result.image.pixel(x, y);
+            ASSERT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qAlpha(p) == 255) << x << "," << y;
+        }
+    }
+}
+
+TEST(JpegDecode, ProgressReportsEveryRowInOrderAndTheFinalPicture)
+{
+    const QByteArray jpeg = fixture::encodeJpeg(fixture::photoLike(64, 700));
+    PictureDecoder decoder;
+    std::vector<DecodeProgress> reports;
+    const DecodedPicture result =
+        decodeJpegData(decoder, jpeg, {}, [&](const QImage& soFar, const DecodeProgress& progress) {
+            EXPECT_EQ(soFar.size(), QSize(64, 700));
+            reports.push_back(progress);
+        });
+    ASSERT_TRUE(result.ok());
+    ASSERT_GE(reports.size(), 2u);
+    int previous = 0;
+    for (const DecodeProgress& report : reports) {
+        EXPECT_EQ(report.pass, 0);
+        EXPECT_EQ(report.rowsTotal, 700);
+        EXPECT_GT(report.rowsDone, previous);
+        // Each report covers exactly the rows written since the one before.
+        EXPECT_EQ(report.updated, QRect(0, previous, 64, report.rowsDone - previous));
+        previous = report.rowsDone;
+    }
+    EXPECT_EQ(previous, 700);
+
+    PictureDecoder plain;
+    EXPECT_EQ(decodeJpegData(plain, jpeg).image, result.image);
+}
+
+TEST(JpegDecode, ProgressiveFileIsDrawnCoarseFirstThenExactly)
+{
+    const QByteArray jpeg = fixture::encodeJpeg(fixture::photoLike(320, 240), {.progressive = true});
+    PictureDecoder decoder;
+    std::vector<DecodeProgress> reports;
+    const DecodedPicture result =
+        decodeJpegData(decoder, jpeg, {}, [&](const QImage&, const DecodeProgress& p) { reports.push_back(p); });
+    ASSERT_TRUE(result.ok());
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().pass, 0);
+    EXPECT_GE(reports.back().pass, 1) << "the first scan should be drawn before the whole file is read";
+    int pass = 0;
+    int previous = 0;
+    for (const DecodeProgress& report : reports) {
+        if (report.pass != pass) {
+            EXPECT_EQ(report.pass, pass + 1);
+            EXPECT_EQ(previous, 240) << "a pass ends with its last row";
+            pass = report.pass;
+            previous = 0;
+        }
+        EXPECT_GT(report.rowsDone, previous);
+        previous = report.rowsDone;
+    }
+    EXPECT_EQ(previous, 240);
+
+    // The drawing passes change nothing in the result.
+    PictureDecoder plain;
+    EXPECT_EQ(decodeJpegData(plain, jpeg).image, result.image);
+}
+
+TEST(JpegDecode, ReusesTheBufferOfAPictureNobodyShowsAnyMore)
+{
+    const QByteArray first = fixture::encodeJpeg(fixture::photoLike(320, 200));
+    const QByteArray second = fixture::encodeJpeg(fixture::quadrants(320, 200));
+    PictureDecoder decoder;
+
+    DecodedPicture shown = decodeJpegData(decoder, first);
+    ASSERT_TRUE(shown.ok());
+    const uchar* firstBuffer = shown.image.constBits();
+    shown = DecodedPicture(); // the view lets go of the first picture
+
+    shown = decodeJpegData(decoder, second);
+    ASSERT_TRUE(shown.ok());
+    EXPECT_EQ(shown.image.constBits(), firstBuffer);
+
+    // While the view still shows that picture, the next one goes elsewhere
+    // and the one shown stays intact.
+    const QImage before = shown.image.copy();
+    const DecodedPicture next = decodeJpegData(decoder, first);
+    ASSERT_TRUE(next.ok());
+    EXPECT_NE(next.image.constBits(), shown.image.constBits());
+    EXPECT_EQ(shown.image, before);
+
+    // Alternating between the two, nothing new is allocated.
+    shown = DecodedPicture();
+    const DecodedPicture third = decodeJpegData(decoder, second);
+    EXPECT_EQ(third.image.constBits(), firstBuffer);
+}
+
+TEST(JpegDecode, ReducedDecodeBufferIsFreeAgainAtOnce)
+{
+    const QByteArray jpeg = fixture::encodeJpeg(fixture::photoLike(640, 480));
+    PictureDecoder decoder;
+    std::vector<const uchar*> buffers;
+    const auto record = [&](const QImage& soFar, const DecodeProgress&) { buffers.push_back(soFar.constBits()); };
+    const DecodedPicture a = decodeJpegData(decoder, jpeg, {300, 200}, record);
+    const DecodedPicture b = decodeJpegData(decoder, jpeg, {300, 200}, record);
+    ASSERT_TRUE(a.ok() && b.ok());
+    // Both pictures are still held, yet the 320 x 240 decode buffer is the
+    // same: only the smoothed copies went to the caller.
+    EXPECT_EQ(buffers.front(), buffers.back());
+    EXPECT_EQ(a.image.size(), QSize(300, 200));
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// Pictures made in code for the decoder tests.
+namespace fixture {
+
+struct JpegOptions {
+    int quality = 90;
+    bool progressive = false;
+    bool greyscale = false;
+    int orientation = 0;      // EXIF orientation to record; 0: no EXIF block
+    bool bigEndianExif = false;
+    bool subsample = true;    // 4:2:0 chroma, as cameras write it
+};
+
+QByteArray encodeJpeg(const QImage& image, const JpegOptions& options = {});
+
+// The same JPEG with its frame header claiming another size.
+QByteArray withFrameSize(QByteArray jpeg, int width, int height);
+
+// A bottom-up 24-bit BMP file header claiming the size, with no pixel data.
+QByteArray bmpHeader(int width, int height);
+
+// A picture whose four quadrants have different colours, to follow turns and
+// mirrors: red top left, green top right, blue bottom left, white bottom right.
+QImage quadrants(int width, int height);
+
+// A smooth photo-like picture (gradients and some texture).
+QImage photoLike(int width, int height);
+
+} // namespace fixture
