@@ -1,11 +1,13 @@
 #include "platform/metafile/metafileplayer.h"
 
+#include "platform/metafile/metafileformat.h"
+#include "platform/metafile/players.h"
+
 #include <QImage>
 #include <QPainter>
 
-// Placeholder until the player lands: no data is recognised yet.
 struct MetafilePicture::Data {
-    QSize size;
+    metafile::ParsedMetafile parsed;
 };
 
 MetafilePicture::MetafilePicture(std::shared_ptr<const Data> data) : d(std::move(data)) {}
@@ -15,17 +17,38 @@ MetafilePicture::MetafilePicture(MetafilePicture&&) noexcept = default;
 MetafilePicture& MetafilePicture::operator=(MetafilePicture&&) noexcept = default;
 MetafilePicture::~MetafilePicture() = default;
 
-std::optional<MetafilePicture> MetafilePicture::fromData(const QByteArray&)
+std::optional<MetafilePicture> MetafilePicture::fromData(const QByteArray& data)
 {
-    return std::nullopt;
+    std::optional<metafile::ParsedMetafile> parsed = metafile::parseMetafile(data);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    auto shared = std::make_shared<Data>();
+    shared->parsed = std::move(*parsed);
+    return MetafilePicture(std::move(shared));
 }
 
 QSize MetafilePicture::sizePixels() const
 {
-    return d->size;
+    return d->parsed.sizePixels;
 }
 
-void MetafilePicture::play(QPainter&, const QRectF&) const {}
+bool MetafilePicture::isEnhanced() const
+{
+    return d->parsed.kind == metafile::ParsedMetafile::Kind::Emf;
+}
+
+void MetafilePicture::play(QPainter& painter, const QRectF& target) const
+{
+    if (!painter.isActive() || !target.isValid()) {
+        return;
+    }
+    if (isEnhanced()) {
+        metafile::playEmf(d->parsed, painter, target);
+    } else {
+        metafile::playWmf(d->parsed, painter, target);
+    }
+}
 
 QImage MetafilePicture::toImage(QSize size) const
 {
@@ -33,6 +56,9 @@ QImage MetafilePicture::toImage(QSize size) const
         size = sizePixels();
     }
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        return image;
+    }
     image.fill(Qt::transparent);
     QPainter painter(&image);
     play(painter, QRectF(QPointF(0, 0), QSizeF(size)));

@@ -27,6 +27,9 @@ public:
     // Draws the whole picture scaled into target.
     void play(QPainter& painter, const QRectF& target) const;
 
+    // True for an Enhanced Metafile, false for a Windows Metafile.
+    bool isEnhanced() const;
+
     // Convenience: the picture drawn into an image of the given size (its own
     // size when size is empty), on a transparent background.
     QImage toImage(QSize size = {}) const;

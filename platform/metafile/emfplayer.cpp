@@ -1,0 +1,580 @@
+// Enhanced Metafile records: mapping, device context state, objects and shapes.
+#include "platform/metafile/players.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace metafile {
+namespace {
+
+QPointF point32(ByteReader& in)
+{
+    const qint32 x = in.i32();
+    const qint32 y = in.i32();
+    return QPointF(x, y);
+}
+
+QPointF point16(ByteReader& in)
+{
+    const qint16 x = in.i16();
+    const qint16 y = in.i16();
+    return QPointF(x, y);
+}
+
+QRectF rect32(ByteReader& in)
+{
+    const QPointF topLeft = point32(in);
+    const QPointF bottomRight = point32(in);
+    return QRectF(topLeft, bottomRight);
+}
+
+std::optional<QPolygonF> points(ByteReader& in, qint64 count, bool small)
+{
+    if (count < 0 || !in.has(count * (small ? 4 : 8))) {
+        return std::nullopt;
+    }
+    QPolygonF polygon;
+    polygon.reserve(count);
+    for (qint64 i = 0; i < count; ++i) {
+        polygon.append(small ? point16(in) : point32(in));
+    }
+    return polygon;
+}
+
+std::optional<std::vector<QPolygonF>> polyPoints(ByteReader& in, bool small)
+{
+    in.skip(16);
+    const quint32 count = in.u32();
+    const quint32 total = in.u32();
+    if (!in.ok() || !in.has(qint64(count) * 4 + qint64(total) * (small ? 4 : 8))) {
+        return std::nullopt;
+    }
+    std::vector<quint32> counts(count);
+    qint64 sum = 0;
+    for (quint32& n : counts) {
+        n = in.u32();
+        sum += n;
+    }
+    if (sum > total) {
+        return std::nullopt;
+    }
+    std::vector<QPolygonF> polygons;
+    polygons.reserve(count);
+    for (const quint32 n : counts) {
+        polygons.push_back(*points(in, n, small));
+    }
+    return polygons;
+}
+
+QTransform xform(ByteReader& in)
+{
+    const float m11 = in.f32();
+    const float m12 = in.f32();
+    const float m21 = in.f32();
+    const float m22 = in.f32();
+    const float dx = in.f32();
+    const float dy = in.f32();
+    return QTransform(m11, m12, m21, m22, dx, dy);
+}
+
+} // namespace
+
+void playEmf(const ParsedMetafile& metafile, QPainter& painter, const QRectF& target)
+{
+    const EmfHeader& h = metafile.emf;
+    QSizeF perMm(96.0 / 25.4, 96.0 / 25.4);
+    if (h.device.width() > 0 && h.device.height() > 0 && h.millimetres.width() > 0 && h.millimetres.height() > 0) {
+        perMm = QSizeF(double(h.device.width()) / h.millimetres.width(),
+                       double(h.device.height()) / h.millimetres.height());
+    }
+    // The frame (0.01 mm) in reference device pixels is what fills the target.
+    QRectF frame(h.frame.left() * perMm.width() / 100.0, h.frame.top() * perMm.height() / 100.0,
+                 (double(h.frame.right()) - h.frame.left()) * perMm.width() / 100.0,
+                 (double(h.frame.bottom()) - h.frame.top()) * perMm.height() / 100.0);
+    if (!(frame.width() > 0) || !(frame.height() > 0)) {
+        frame = QRectF(h.bounds.left(), h.bounds.top(), double(h.bounds.right()) - h.bounds.left() + 1,
+                       double(h.bounds.bottom()) - h.bounds.top() + 1);
+    }
+    if (!(frame.width() > 0) || !(frame.height() > 0) || target.isEmpty()) {
+        return;
+    }
+    GdiDevice::Setup setup;
+    setup.target = target;
+    setup.devicePixelsPerMm = perMm;
+    const double sx = target.width() / frame.width();
+    const double sy = target.height() / frame.height();
+    setup.deviceToTarget = QTransform(sx, 0, 0, sy, target.x() - frame.x() * sx, target.y() - frame.y() * sy);
+    GdiDevice dc(painter, setup);
+    EmfPlayer player(metafile, dc);
+    for (const Record& record : metafile.records) {
+        player.play(record);
+    }
+}
+
+void EmfPlayer::play(const Record& record)
+{
+    const ByteReader whole(m_metafile.data.constData() + record.offset, record.size);
+    ByteReader in = whole;
+    in.skip(8);
+    const quint32 type = record.type;
+    switch (type) {
+    case emr::PolyBezier:
+    case emr::Polygon:
+    case emr::Polyline:
+    case emr::PolyBezierTo:
+    case emr::PolylineTo:
+    case emr::PolyPolyline:
+    case emr::PolyPolygon:
+    case emr::PolyBezier16:
+    case emr::Polygon16:
+    case emr::Polyline16:
+    case emr::PolyBezierTo16:
+    case emr::PolylineTo16:
+    case emr::PolyPolyline16:
+    case emr::PolyPolygon16:
+    case emr::MoveToEx:
+    case emr::LineTo:
+    case emr::Ellipse:
+    case emr::Rectangle:
+    case emr::RoundRect:
+    case emr::Arc:
+    case emr::Chord:
+    case emr::Pie:
+    case emr::ArcTo:
+    case emr::AngleArc:
+    case emr::SetPixelV:
+    case emr::BeginPath:
+    case emr::EndPath:
+    case emr::CloseFigure:
+    case emr::FillPath:
+    case emr::StrokeAndFillPath:
+    case emr::StrokePath:
+    case emr::AbortPath:
+    case emr::SelectClipPath:
+        playShape(type, in);
+        break;
+    case emr::SelectObject:
+    case emr::CreatePen:
+    case emr::CreateBrushIndirect:
+    case emr::DeleteObject:
+    case emr::ExtCreateFontIndirectW:
+    case emr::CreateMonoBrush:
+    case emr::CreateDibPatternBrushPt:
+    case emr::ExtCreatePen:
+        playObject(type, in, whole);
+        break;
+    case emr::BitBlt:
+    case emr::StretchBlt:
+    case emr::MaskBlt:
+    case emr::SetDiBitsToDevice:
+    case emr::StretchDiBits:
+    case emr::AlphaBlend:
+    case emr::TransparentBlt:
+        playBitmap(type, in, whole);
+        break;
+    case emr::ExtTextOutA:
+    case emr::ExtTextOutW:
+        playText(type, in, whole);
+        break;
+    case emr::FillRgn:
+    case emr::FrameRgn:
+    case emr::InvertRgn:
+    case emr::PaintRgn:
+    case emr::ExtSelectClipRgn:
+        playRegion(type, in);
+        break;
+    case emr::GradientFill:
+        playGradient(in);
+        break;
+    default:
+        // Comments (EMF+ among them) and records without a drawing effect
+        // here are passed over by their length.
+        playState(type, in);
+        break;
+    }
+}
+
+void EmfPlayer::playState(quint32 type, ByteReader& in)
+{
+    DcState& s = m_dc.state();
+    switch (type) {
+    case emr::SetWindowExtEx:
+    case emr::SetViewportExtEx: {
+        const QPointF e = point32(in);
+        if (in.ok()) {
+            type == emr::SetWindowExtEx ? m_dc.setWindowExt(QSizeF(e.x(), e.y()))
+                                        : m_dc.setViewportExt(QSizeF(e.x(), e.y()));
+        }
+        break;
+    }
+    case emr::SetWindowOrgEx:
+    case emr::SetViewportOrgEx: {
+        const QPointF p = point32(in);
+        if (in.ok()) {
+            type == emr::SetWindowOrgEx ? m_dc.setWindowOrg(p) : m_dc.setViewportOrg(p);
+        }
+        break;
+    }
+    case emr::ScaleViewportExtEx:
+    case emr::ScaleWindowExtEx: {
+        const qint32 xNum = in.i32();
+        const qint32 xDenom = in.i32();
+        const qint32 yNum = in.i32();
+        const qint32 yDenom = in.i32();
+        if (in.ok()) {
+            type == emr::ScaleWindowExtEx ? m_dc.scaleWindowExt(xNum, xDenom, yNum, yDenom)
+                                          : m_dc.scaleViewportExt(xNum, xDenom, yNum, yDenom);
+        }
+        break;
+    }
+    case emr::SetMapMode: {
+        const quint32 mode = in.u32();
+        if (in.ok()) {
+            m_dc.setMapMode(int(mode));
+        }
+        break;
+    }
+    case emr::SetWorldTransform:
+    case emr::ModifyWorldTransform: {
+        const QTransform t = xform(in);
+        const quint32 mode = type == emr::SetWorldTransform ? 4 : in.u32();
+        if (in.ok()) {
+            m_dc.modifyWorldTransform(t, mode);
+        }
+        break;
+    }
+    case emr::SaveDc:
+        m_dc.saveDc();
+        break;
+    case emr::RestoreDc: {
+        const qint32 which = in.i32();
+        if (in.ok()) {
+            m_dc.restoreDc(which);
+        }
+        break;
+    }
+    case emr::SetBkMode:
+    case emr::SetPolyFillMode:
+    case emr::SetRop2:
+    case emr::SetStretchBltMode:
+    case emr::SetTextAlign:
+    case emr::SetArcDirection: {
+        const quint32 value = in.u32();
+        if (!in.ok()) {
+            break;
+        }
+        if (type == emr::SetBkMode) {
+            s.bkMode = int(value);
+        } else if (type == emr::SetPolyFillMode) {
+            s.polyFillMode = int(value);
+        } else if (type == emr::SetRop2) {
+            s.rop2 = int(value);
+        } else if (type == emr::SetStretchBltMode) {
+            s.stretchMode = int(value);
+        } else if (type == emr::SetTextAlign) {
+            s.textAlign = value;
+        } else {
+            s.arcClockwise = value == 2;
+        }
+        break;
+    }
+    case emr::SetTextColor:
+    case emr::SetBkColor: {
+        const quint32 value = in.u32();
+        if (in.ok()) {
+            (type == emr::SetTextColor ? s.textColor : s.bkColor) = colorRef(value);
+        }
+        break;
+    }
+    case emr::SetMiterLimit: {
+        const quint32 raw = in.u32();
+        // Some writers store a float here instead of an integer.
+        float asFloat = 0;
+        std::memcpy(&asFloat, &raw, sizeof asFloat);
+        const qreal limit = raw > 0xFFFF ? qreal(asFloat) : qreal(raw);
+        if (in.ok() && std::isfinite(limit) && limit >= 1 && limit < 1000) {
+            s.miterLimit = limit;
+        }
+        break;
+    }
+    case emr::ExcludeClipRect:
+    case emr::IntersectClipRect: {
+        const QRectF r = rect32(in);
+        if (in.ok()) {
+            type == emr::IntersectClipRect ? m_dc.intersectClipRect(r) : m_dc.excludeClipRect(r);
+        }
+        break;
+    }
+    case emr::OffsetClipRgn: {
+        const QPointF offset = point32(in);
+        if (in.ok()) {
+            m_dc.offsetClip(offset);
+        }
+        break;
+    }
+    case emr::SetMetaRgn:
+        m_dc.setMetaRegion();
+        break;
+    default:
+        break;
+    }
+}
+
+void EmfPlayer::playShape(quint32 type, ByteReader& in)
+{
+    switch (type) {
+    case emr::PolyBezier:
+    case emr::Polygon:
+    case emr::Polyline:
+    case emr::PolyBezierTo:
+    case emr::PolylineTo:
+    case emr::PolyBezier16:
+    case emr::Polygon16:
+    case emr::Polyline16:
+    case emr::PolyBezierTo16:
+    case emr::PolylineTo16: {
+        const bool small = type >= emr::PolyBezier16;
+        in.skip(16);
+        const quint32 count = in.u32();
+        const std::optional<QPolygonF> pts = points(in, count, small);
+        if (!in.ok() || !pts) {
+            break;
+        }
+        switch (small ? type - emr::PolyBezier16 + emr::PolyBezier : type) {
+        case emr::PolyBezier:
+            m_dc.polyBezier(*pts);
+            break;
+        case emr::Polygon:
+            m_dc.polygon(*pts);
+            break;
+        case emr::Polyline:
+            m_dc.polyline(*pts);
+            break;
+        case emr::PolyBezierTo:
+            m_dc.polyBezierTo(*pts);
+            break;
+        default:
+            m_dc.polylineTo(*pts);
+            break;
+        }
+        break;
+    }
+    case emr::PolyPolyline:
+    case emr::PolyPolygon:
+    case emr::PolyPolyline16:
+    case emr::PolyPolygon16: {
+        const auto polygons = polyPoints(in, type == emr::PolyPolyline16 || type == emr::PolyPolygon16);
+        if (polygons) {
+            type == emr::PolyPolygon || type == emr::PolyPolygon16 ? m_dc.polyPolygon(*polygons)
+                                                                   : m_dc.polyPolyline(*polygons);
+        }
+        break;
+    }
+    case emr::MoveToEx:
+    case emr::LineTo: {
+        const QPointF p = point32(in);
+        if (in.ok()) {
+            type == emr::MoveToEx ? m_dc.moveTo(p) : m_dc.lineTo(p);
+        }
+        break;
+    }
+    case emr::Ellipse:
+    case emr::Rectangle: {
+        const QRectF box = rect32(in);
+        if (in.ok()) {
+            type == emr::Ellipse ? m_dc.ellipse(box) : m_dc.rectangle(box);
+        }
+        break;
+    }
+    case emr::RoundRect: {
+        const QRectF box = rect32(in);
+        const QPointF corner = point32(in);
+        if (in.ok()) {
+            m_dc.roundRect(box, QSizeF(corner.x(), corner.y()));
+        }
+        break;
+    }
+    case emr::Arc:
+    case emr::Chord:
+    case emr::Pie:
+    case emr::ArcTo: {
+        const QRectF box = rect32(in);
+        const QPointF start = point32(in);
+        const QPointF end = point32(in);
+        if (!in.ok()) {
+            break;
+        }
+        if (type == emr::ArcTo) {
+            m_dc.arcTo(box, start, end);
+        } else {
+            m_dc.arc(box, start, end, type == emr::Arc ? ArcKind::Arc : type == emr::Chord ? ArcKind::Chord : ArcKind::Pie);
+        }
+        break;
+    }
+    case emr::AngleArc: {
+        const QPointF centre = point32(in);
+        const quint32 radius = in.u32();
+        const float start = in.f32();
+        const float sweep = in.f32();
+        if (in.ok() && radius < 0x7FFFFFFF) {
+            m_dc.angleArc(centre, radius, start, sweep);
+        }
+        break;
+    }
+    case emr::SetPixelV: {
+        const QPointF p = point32(in);
+        const quint32 color = in.u32();
+        if (in.ok()) {
+            m_dc.setPixel(p, colorRef(color));
+        }
+        break;
+    }
+    case emr::BeginPath:
+        m_dc.beginPath();
+        break;
+    case emr::EndPath:
+        m_dc.endPath();
+        break;
+    case emr::CloseFigure:
+        m_dc.closeFigure();
+        break;
+    case emr::AbortPath:
+        m_dc.abortPath();
+        break;
+    case emr::FillPath:
+        m_dc.fillPath();
+        break;
+    case emr::StrokePath:
+        m_dc.strokePath();
+        break;
+    case emr::StrokeAndFillPath:
+        m_dc.strokeAndFillPath();
+        break;
+    case emr::SelectClipPath: {
+        const quint32 mode = in.u32();
+        if (in.ok()) {
+            m_dc.selectClipPath(int(mode));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void EmfPlayer::playObject(quint32 type, ByteReader& in, const ByteReader& whole)
+{
+    ObjectTable& objects = m_dc.objects();
+    const quint32 index = in.u32();
+    if (!in.ok()) {
+        return;
+    }
+    switch (type) {
+    case emr::SelectObject:
+        if (index & kStockObjectFlag) {
+            m_dc.selectStockObject(index & ~kStockObjectFlag);
+        } else if (const GdiObject* object = objects.get(index)) {
+            m_dc.selectObject(*object);
+        }
+        break;
+    case emr::DeleteObject:
+        objects.remove(index);
+        break;
+    case emr::CreatePen: {
+        GdiPen pen;
+        pen.style = in.u32();
+        pen.width = in.i32();
+        in.skip(4);
+        pen.color = colorRef(in.u32());
+        if (in.ok() && index != 0) {
+            objects.put(index, pen);
+        }
+        break;
+    }
+    case emr::ExtCreatePen: {
+        in.skip(16); // a pattern bitmap for the pen: drawn in the pen's colour instead
+        GdiPen pen;
+        pen.style = in.u32();
+        const quint32 width = in.u32();
+        const quint32 brushStyle = in.u32();
+        pen.color = colorRef(in.u32());
+        in.skip(4);
+        const quint32 entries = in.u32();
+        if (!in.ok() || index == 0) {
+            break;
+        }
+        pen.width = (pen.style & PsGeometric) && width < 0x7FFFFFFF ? qreal(width) : 0;
+        for (quint32 i = 0; i < entries && i < 64 && in.has(4); ++i) {
+            pen.userDashes.append(in.u32());
+        }
+        if (brushStyle == BsNull) {
+            pen.style = (pen.style & ~quint32(PsStyleMask)) | PsNull;
+        }
+        objects.put(index, pen);
+        break;
+    }
+    case emr::CreateBrushIndirect: {
+        GdiBrush brush;
+        const quint32 style = in.u32();
+        brush.color = colorRef(in.u32());
+        brush.hatch = int(in.u32() & 0xFF);
+        brush.style = style == BsNull || style == BsHatched ? int(style) : BsSolid;
+        if (in.ok() && index != 0) {
+            objects.put(index, brush);
+        }
+        break;
+    }
+    case emr::CreateMonoBrush:
+    case emr::CreateDibPatternBrushPt: {
+        const quint32 usage = in.u32();
+        const quint32 offBmi = in.u32();
+        const quint32 cbBmi = in.u32();
+        const quint32 offBits = in.u32();
+        const quint32 cbBits = in.u32();
+        if (!in.ok() || index == 0) {
+            break;
+        }
+        GdiBrush brush;
+        brush.style = BsDibPatternPt;
+        brush.color = Qt::black;
+        const std::optional<Dib> dib =
+            decodeDib(whole.sub(offBmi, cbBmi), whole.sub(offBits, cbBits), usage == 1);
+        if (dib && qint64(dib->image.width()) * dib->image.height() <= 1024 * 1024) {
+            brush.pattern = dib->image;
+            brush.monochrome = type == emr::CreateMonoBrush && dib->image.format() == QImage::Format_Mono;
+        }
+        objects.put(index, brush);
+        break;
+    }
+    case emr::ExtCreateFontIndirectW: {
+        GdiFont font;
+        font.height = in.i32();
+        font.width = in.i32();
+        font.escapement = in.i32();
+        in.skip(4); // orientation: GDI draws each glyph along the escapement
+        font.weight = in.i32();
+        font.italic = in.u8() != 0;
+        font.underline = in.u8() != 0;
+        font.strikeOut = in.u8() != 0;
+        font.charSet = in.u8();
+        in.skip(3);
+        font.pitchAndFamily = in.u8();
+        if (!in.ok() || index == 0) {
+            break;
+        }
+        for (int i = 0; i < 32 && in.has(2); ++i) {
+            const quint16 c = in.u16();
+            if (c == 0) {
+                break;
+            }
+            font.face.append(QChar(c));
+        }
+        objects.put(index, font);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace metafile
