@@ -45,11 +45,12 @@ void DocumentBuilder::setTableLevel(int level)
     while (static_cast<int>(m_tables.size()) > level) {
         closeTable();
     }
-    while (static_cast<int>(m_tables.size()) < level) {
-        openTable();
-    }
+    // Each level stands in its current cell before a table opens inside it.
     if (!m_tables.empty()) {
         enterCell();
+    }
+    while (static_cast<int>(m_tables.size()) < level) {
+        openTable();
     }
 }
 
@@ -76,8 +77,8 @@ void DocumentBuilder::closeTable()
     const TableLevel level = m_tables.back();
     m_tables.pop_back();
     m_breakPending = false;
-    m_cursor = level.table->lastCursorPosition();
-    m_cursor.movePosition(QTextCursor::NextBlock);
+    // The block right after the table's end holds what follows it.
+    m_cursor.setPosition(level.table->lastPosition() + 1);
 }
 
 void DocumentBuilder::enterCell()
