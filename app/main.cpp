@@ -1,0 +1,38 @@
+// The program entry: one instance at a time, then the main window and the
+// settings dialog, which live until the end of the run.
+#include "dialogs/settingsform.h"
+#include "platform/autostart.h"
+#include "platform/singleinstance.h"
+#include "platform/widgets/application.h"
+#include "viewer/viewform.h"
+
+int main(int argc, char** argv)
+{
+    // A second copy ends at once, silently, before any window exists.
+    const SingleInstance instance(QStringLiteral("DEZI Ridiz Ozozoz program"));
+    if (!instance.isFirst()) {
+        return 0;
+    }
+    TApplication app(argc, argv);
+    TApplication::setApplicationName(QStringLiteral("Velmora"));
+    TApplication::setApplicationDisplayName(ApplicationTitle);
+    TApplication::setApplicationVersion(QStringLiteral("1.10"));
+    TApplication::setQuitOnLastWindowClosed(false);
+    // What run-once means: the entry written at the end of a session goes.
+    autostart::removeRunOnce();
+
+    int exitCode = 0;
+    {
+        TViewForm viewForm;
+        // Destroyed first, so that it saves its settings before the main window.
+        TSettingsForm settingsForm(&viewForm);
+        viewForm.setSettingsForm(&settingsForm);
+        viewForm.show();
+        exitCode = TApplication::exec();
+        settingsForm.FormDestroy();
+        if (viewForm.exitCode() != 0) {
+            exitCode = viewForm.exitCode();
+        }
+    }
+    return exitCode;
+}

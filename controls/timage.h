@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+// The picture control of the view pane. It holds the decoded pixels and the
+// picture's own size; the pixels may be fewer than the picture's size when
+// the picture was decoded for a smaller display. With AutoSize the control
+// takes the picture's size; with Stretch the picture fills the control.
+class TImage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TImage(QWidget* parent = nullptr);
+
+    void setPicture(const QImage& pixels, QSize pictureSize);
+    void clearPicture();
+    bool hasPicture() const { return !m_pictureSize.isEmpty(); }
+    QSize pictureSize() const { return m_pictureSize; }
+    const QImage& pixels() const { return m_pixels; }
+
+    // Draws the picture itself, for pictures that can be drawn at any size
+    // (metafiles); replaces the pixels while set.
+    void setPainter(std::function<void(QPainter&, const QRectF&)> painter, QSize pictureSize);
+
+    bool Stretch() const { return m_stretch; }
+    void setStretch(bool on);
+    bool AutoSize() const { return m_autoSize; }
+    void setAutoSize(bool on);
+
+    // Draws pixels that a decoder is still filling, scaled to the control,
+    // at once; they are not kept.
+    void drawPartial(const QImage& pixels);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyAutoSize();
+
+    QImage m_pixels;
+    const QImage* m_partial = nullptr;
+    QSize m_pictureSize;
+    std::function<void(QPainter&, const QRectF&)> m_painter;
+    bool m_stretch = false;
+    bool m_autoSize = true;
+};

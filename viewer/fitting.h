@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSize>
+
+// The view pane's arithmetic, free of any window so that it can be checked
+// on its own.
+namespace fitting {
+
+// A picture of size picture fitted into a pane whose fill area is fill.
+// With aspect, the side to fit is chosen by the picture's orientation alone:
+// a wide picture takes the pane's width and its height follows (it may then
+// be taller than the pane), any other takes the pane's height. 32-bit integer
+// arithmetic, the division truncating. Empty when the picture has no area.
+QSize fitPicture(QSize fill, QSize picture, bool aspect);
+
+// Rounding up: (a + b - 1) / b.
+constexpr int ceilDiv(int a, int b)
+{
+    return (a + b - 1) / b;
+}
+
+// A scroll bar's maximum for a picture extent: the larger of 0 and the
+// extent divided by the step, rounded up.
+int scrollMaximum(int extent, int step);
+
+// The page step of a scroll bar: its maximum divided by the step, rounded up.
+int scrollPageStep(int maximum, int step);
+
+} // namespace fitting

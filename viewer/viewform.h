@@ -1,0 +1,218 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <exception>
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QScrollBar;
+class QSplitter;
+class QTextEdit;
+class QToolBar;
+class TATStatusbar;
+class TDirectoryListBox;
+class TDriveComboBox;
+class TFileListBox;
+class TImage;
+class TSettingsForm;
+class TViewPane;
+
+// The kind of a path by its extension.
+enum TFileKind { fkNone = 0, fkText = 1, fkRichText = 2, fkImage = 3, fkEncrypted = 4 };
+
+// Program-wide state shared by the windows.
+extern QString ApplicationTitle;   // "Velmora"
+extern QString HelpFile;           // the user guide, made absolute at start
+extern QString ChosenFolder;       // last folder chosen in the folder dialogs
+extern QString ProgVersionText;    // "1.10" once the root key has been read
+
+// One pattern per picture extension the loader reads, joined by semicolons.
+extern const QString ImageMask;
+
+// Shows a message box captioned with the application title. Tests replace
+// the box through MessageHook so that nothing modal blocks them.
+QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+using MessageHookFn = std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::Icon icon)>;
+extern MessageHookFn MessageHook;
+
+// The main window. One class; its handlers live in files by concern:
+// composition, lifecycle, modes, browser and display.
+class TViewForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TViewForm(QWidget* parent = nullptr);
+    ~TViewForm() override;
+
+    // The settings dialog lives as long as the main window and is created
+    // just after it.
+    void setSettingsForm(TSettingsForm* settings) { m_settings = settings; }
+    TSettingsForm* settingsForm() const { return m_settings; }
+
+    // --- composition -----------------------------------------------------
+    QToolBar* MainToolbar = nullptr;
+    QToolBar* EncryptToolbar = nullptr;
+    QToolBar* SettingsToolbar = nullptr;
+
+    QAction* SlideShowButton = nullptr;
+    QAction* StopButton = nullptr;
+    QAction* SelAllButton = nullptr;
+    QAction* UnSelAllButton = nullptr;
+    QAction* DeleteButton = nullptr;
+    QAction* ITypeButton = nullptr;
+    QAction* ETypeButton = nullptr;
+    QAction* TTypeButton = nullptr;
+    QAction* RTypeButton = nullptr;
+    QActionGroup* KindGroup = nullptr;
+    QAction* EncryptButton = nullptr;
+    QAction* DecryptButton = nullptr;
+    QAction* PasswordButton = nullptr;
+    QAction* SettingsButton = nullptr;
+    QAction* FavouritesButton = nullptr;
+    QAction* PrintButton = nullptr;
+    QAction* ClearImageButton = nullptr;
+    QAction* CopyButton = nullptr;
+    QAction* HelpButton = nullptr;
+    QAction* WebButton = nullptr;
+    QAction* ExitButton = nullptr;
+
+    QMenu* PopupMenu1 = nullptr;
+    QAction* EncryptedFilesMenu = nullptr;
+    QAction* ImageFilesMenu = nullptr;
+    QAction* TextFilesMenu = nullptr;
+    QAction* RTFFilesMenu = nullptr;
+    QAction* EncryptMenu = nullptr;
+    QAction* DecryptMenu = nullptr;
+    QAction* DeleteFileMenu = nullptr;
+    QAction* RenameFileMenu = nullptr;
+    QAction* ClearImage1 = nullptr;
+    QAction* PrintMenu = nullptr;
+    QAction* CopytoClipboardMenu = nullptr;
+    QAction* SettingsMenu = nullptr;
+    QAction* SlideShowMenu = nullptr;
+    QAction* N1 = nullptr;
+    QAction* AboutMenu = nullptr;
+
+    QSplitter* VertSplitter = nullptr;    // browser panel | view pane
+    QFrame* Panel1 = nullptr;
+    QSplitter* HorizSplitter = nullptr;   // folder list / file list
+    TDriveComboBox* DriveComboBox1 = nullptr;
+    TDirectoryListBox* DirectoryListBox1 = nullptr;
+    TFileListBox* FileListBox1 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QLabel* FilesLabel = nullptr;
+    TViewPane* Panel2 = nullptr;
+    TImage* Image1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QTextEdit* RichEdit1 = nullptr;
+    QScrollBar* HScrollBar = nullptr;
+    QScrollBar* VScrollBar = nullptr;
+    TATStatusbar* StatusBar = nullptr;
+    QTimer Timer1;   // slide show
+    QTimer Timer2;   // inactivity
+
+    // --- fields ------------------------------------------------------------
+    QString PassPhrase;          // empty: no pass phrase set
+    bool FilesRecycled = false;
+    bool DeleteInputs = false;
+    int SlideIndex = 0;
+    QString ShownFile;
+
+    // --- lifecycle -----------------------------------------------------------
+    void FormCreate();
+    void WMStartup();
+    void FormDestroy();
+    void AppException(std::exception_ptr error);
+    void ShowMyHint(const QString& hint);
+    void HookProc();   // end of the session
+    void HelpButtonClick();
+    void ExitButtonClick();
+    void HelpAbout();
+
+    // Toolbar placement under the toolbar subkeys of the root key.
+    void saveToolbars();
+    void restoreToolbars();
+
+    // --- view modes and command state ----------------------------------------
+    TFileKind FileKind(const QString& path) const;
+    void ImageFilesMenuClick();
+    void EncryptedFilesMenuClick();
+    void TextFilesMenuClick();
+    void RTFFilesMenuClick();
+    void SetMode(const QString& path);
+    void EncryptMode();
+    void ResetAll(bool reselect);
+
+    // --- browser ------------------------------------------------------------------
+    void DirectoryListBox1Change();
+    void FileListBox1Change();
+    void FileListBox1DblClick();
+    void SelAllButtonClick();
+    void UnSelAllButtonClick();
+    void ShowSelCount();
+    void dropFiles(const QStringList& paths);
+
+    // --- display --------------------------------------------------------------
+    void ShowFile(const QString& path);
+    void ResetImage();
+    void SetScrollRanges();
+    void HScrollBarChange();
+    void VScrollBarChange();
+    void FormResize();
+    void ClearImageButtonClick();
+    void Timer2Timer();
+
+    // --- commands of other areas -----------------------------------------------
+    void SlideShowButtonClick();
+    void StopButtonClick();
+    void Timer1Timer();
+    void EnableSlideShow(bool value);
+    void SlideShowButtons(bool value);
+    void EncryptButtonClick();
+    void DecryptButtonClick();
+    void PasswordButtonClick();
+    bool IsPassPhraseSet();
+    void SettingsButtonClick();
+    void FavouritesButtonClick();
+    void PrintButtonClick();
+    void CopyButtonClick();
+    void DeleteFileMenuClick();
+    void RenameFileMenuClick();
+    void WebButtonClick();
+
+    // The exit code the run ends with (2 after a command-line print).
+    int exitCode() const { return m_exitCode; }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    QMenu* createPopupMenu() override;
+
+private:
+    void composeToolbars();
+    void composeMenu();
+    void composeBrowser();
+    void composeViewPane();
+    void restorePosition();
+    void keepOnScreen();
+    void pointBrowserAt(const QString& folder);
+
+    TSettingsForm* m_settings = nullptr;
+    bool m_destroyed = false;
+    bool m_startupDone = false;
+    int m_exitCode = 0;
+};

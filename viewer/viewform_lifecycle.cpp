@@ -1,0 +1,556 @@
+// The main window's lifecycle: creation, the deferred start-up, saving state
+// at the end, the application-wide error handler, hints and help.
+#include "viewer/viewform.h"
+
+#include "app/settingsstore.h"
+#include "controls/atstatusbar.h"
+#include "controls/timage.h"
+#include "controls/updown.h"
+#include "dialogs/settingsform.h"
+#include "platform/autostart.h"
+#include "platform/einouterror.h"
+#include "platform/paths.h"
+#include "platform/registry/registry.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/directorylistbox.h"
+#include "platform/widgets/driveboxes.h"
+#include "platform/widgets/filelistbox.h"
+#include "resources/strings.h"
+#include "viewer/viewpane.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QUrl>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
+QString ApplicationTitle = QStringLiteral("Velmora");
+QString HelpFile = QStringLiteral("vlm.html");
+QString ChosenFolder;
+QString ProgVersionText;
+const QString ImageMask = QStringLiteral("*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
+MessageHookFn MessageHook;
+
+namespace {
+
+QString demangledName(const std::type_info& type)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? QString::fromLatin1(name.get()) : QString::fromLatin1(type.name());
+}
+
+// The registry's placement of a toolbar, as the toolbar layer keeps it.
+struct Placement {
+    bool visible = true;
+    QString dockedTo = QStringLiteral("TopDock");
+    int row = 0;
+    int pos = 0;
+};
+
+QString dockName(Qt::ToolBarArea area)
+{
+    switch (area) {
+    case Qt::LeftToolBarArea:
+        return QStringLiteral("LeftDock");
+    case Qt::RightToolBarArea:
+        return QStringLiteral("RightDock");
+    default:
+        return QStringLiteral("TopDock");
+    }
+}
+
+Qt::ToolBarArea dockArea(const QString& name)
+{
+    if (name.compare(QStringLiteral("LeftDock"), Qt::CaseInsensitive) == 0) {
+        return Qt::LeftToolBarArea;
+    }
+    if (name.compare(QStringLiteral("RightDock"), Qt::CaseInsensitive) == 0) {
+        return Qt::RightToolBarArea;
+    }
+    return Qt::TopToolBarArea;
+}
+
+int storedNumber(const Registry& reg, const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = settingsstore::readText(reg, QLatin1String(name)).toInt(&ok);
+    return ok ? value : fallback;
+}
+
+} // namespace
+
+QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    if (MessageHook) {
+        return MessageHook(text, icon);
+    }
+    // The program's texts separate lines with carriage returns.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QMessageBox box(icon, ApplicationTitle, shown, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) {
+        box.setDefaultButton(defaultButton);
+    }
+    return QMessageBox::StandardButton(box.exec());
+}
+
+TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("ViewForm"));
+    setWindowTitle(ApplicationTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
+    setMinimumSize(640, 460);
+    resize(640, 460);
+    composeToolbars();
+    composeMenu();
+    composeBrowser();
+    composeViewPane();
+    Timer1.setInterval(2000);
+    Timer2.setInterval(60000);
+    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    for (QWidget* w : {static_cast<QWidget*>(FileListBox1), static_cast<QWidget*>(DirectoryListBox1),
+                       static_cast<QWidget*>(Panel2), static_cast<QWidget*>(Image1)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) {
+            PopupMenu1->popup(w->mapToGlobal(at));
+        });
+    }
+    FormCreate();
+}
+
+TViewForm::~TViewForm()
+{
+    FormDestroy();
+}
+
+void TViewForm::FormCreate()
+{
+    // 1
+    SlideIndex = 0;
+    FileListBox1->setMask(ImageMask);
+    DeleteInputs = false;
+    // 2: hints reach the status bar through event(); errors through
+    // AppException; the end of the session through HookProc.
+    HelpFile = paths::programFolder() + HelpFile;
+    if (auto* app = TApplication::instance()) {
+        app->OnException = [this](std::exception_ptr error) { AppException(error); };
+    }
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { HookProc(); });
+    // 3
+    FilesRecycled = false;
+    PassPhrase.clear();
+    ChosenFolder = paths::currentFolder(QString());
+    {
+        // The browser starts in the start-up folder with nothing selected.
+        const QSignalBlocker blockDirs(DirectoryListBox1);
+        const QSignalBlocker blockFiles(FileListBox1);
+        try {
+            DirectoryListBox1->setDirectory(paths::currentFolder(QDir::homePath()));
+        } catch (const EInOutError&) {
+            DirectoryListBox1->setDirectory(QDir::rootPath());
+        }
+    }
+    // 4: the deferred start-up runs once the window is shown.
+    QMetaObject::invokeMethod(this, [this] { WMStartup(); }, Qt::QueuedConnection);
+    // 5
+    try {
+        ProgVersionText = settingsstore::prepareStore(paths::programFolder(), QDateTime::currentDateTime()).progVersionText;
+    } catch (const ERegistryDamaged& damaged) {
+        ShowMessage(this,
+                    QStringLiteral("The settings file \"%1\" is damaged at line %2: %3.\r\r"
+                                   "Velmora will run on its first-run settings and leave the file as it is, "
+                                   "so that it can be repaired.")
+                        .arg(damaged.path())
+                        .arg(damaged.line())
+                        .arg(damaged.reason()),
+                    QMessageBox::Warning);
+        RegistryStore::instance().useMemory(RegDocument());
+        ProgVersionText = settingsstore::prepareStore(paths::programFolder(), QDateTime::currentDateTime()).progVersionText;
+    }
+    restorePosition();
+    // 6
+    restoreToolbars();
+    // 7: the dock background is set by the style sheet of the composition.
+    // 8
+    setAcceptDrops(true);
+    // 9: the "About Velmora" item ends the context menu.
+    // 10
+    EncryptMode();
+    // 11: the view pane lays out its scroll bars and views itself.
+    // 12
+    ResetImage();
+}
+
+void TViewForm::restorePosition()
+{
+    Registry reg;
+    if (!reg.openKey(settingsstore::kPositionKey, false)) {
+        return;
+    }
+    const int left = settingsstore::readInt(reg, "Left");
+    const int top = settingsstore::readInt(reg, "Top");
+    const int width = settingsstore::readInt(reg, "Width");
+    const int height = settingsstore::readInt(reg, "Height");
+    move(left, top);
+    resize(std::max(width, minimumWidth()), std::max(height, minimumHeight()));
+    keepOnScreen();
+    const int vert = settingsstore::readInt(reg, "VertSplit");
+    const int horiz = settingsstore::readInt(reg, "HorizSplit");
+    // The splitters take their sizes once the window has its size.
+    VertSplitter->setSizes({vert, std::max(1, this->width() - vert)});
+    HorizSplitter->setSizes({horiz, std::max(1, this->height() - horiz)});
+    setProperty("velmoraSplits", QPoint(vert, horiz));
+}
+
+// A stored position off every screen would leave the window out of reach.
+void TViewForm::keepOnScreen()
+{
+    const QRect frame(pos(), size());
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect visible = screen->availableGeometry().intersected(frame);
+        if (visible.width() >= 100 && visible.height() >= 50) {
+            return;
+        }
+    }
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr) {
+        return;
+    }
+    const QRect area = primary->availableGeometry();
+    const QSize size(std::min(width(), area.width()), std::min(height(), area.height()));
+    resize(size.expandedTo(minimumSize()));
+    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+}
+
+void TViewForm::WMStartup()
+{
+    if (m_startupDone) {
+        return;
+    }
+    m_startupDone = true;
+    // Splitter sizes are exact only once the window has been laid out.
+    const QPoint splits = property("velmoraSplits").toPoint();
+    if (!splits.isNull()) {
+        VertSplitter->setSizes({splits.x(), std::max(1, VertSplitter->width() - splits.x())});
+        HorizSplitter->setSizes({splits.y(), std::max(1, HorizSplitter->height() - splits.y())});
+    }
+
+    int viewMode = 1;
+    {
+        Registry reg;
+        if (reg.openKey(settingsstore::kOptionsKey, false)) {
+            // 1.1: a remembered pass phrase is restored, or the dialog opens.
+            const QString remembered = settingsstore::readText(reg, "PassPhrase");
+            if (remembered.isEmpty()) {
+                PasswordButtonClick();
+            } else {
+                IsPassPhraseSet();
+            }
+            // 1.2, 1.3
+            if (m_settings != nullptr) {
+                m_settings->loadStored();
+                Timer1.setInterval(m_settings->UpDown1->position() * 1000);
+                Timer2.setInterval(m_settings->UpDown2->position() * 60000);
+            }
+            // 1.4
+            const QString lastFolder = settingsstore::readText(reg, "LastFolder");
+            if (!lastFolder.isEmpty()) {
+                try {
+                    pointBrowserAt(lastFolder);
+                } catch (const EInOutError&) {
+                    ShowMessage(this, QStringLiteral("The stored Folder is no longer available."), QMessageBox::Critical);
+                    pointBrowserAt(QDir::rootPath());
+                }
+            }
+        }
+        // 2: read whether or not Options opened; a missing value reads as its default.
+        Registry modeReg;
+        if (modeReg.openKey(settingsstore::kOptionsKey, false)) {
+            viewMode = settingsstore::readInt(modeReg, "ViewMode");
+        }
+    }
+    switch (viewMode) {
+    case 1:
+        ITypeButton->setChecked(true);
+        ImageFilesMenuClick();
+        break;
+    case 2:
+        ETypeButton->setChecked(true);
+        EncryptedFilesMenuClick();
+        break;
+    case 3:
+        TTypeButton->setChecked(true);
+        TextFilesMenuClick();
+        break;
+    default:
+        break;
+    }
+    // 3
+    setWindowTitle(ApplicationTitle);
+    // 4: the command line.
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() == 2 && args[1] == QStringLiteral("/p")) {
+        SetMode(args[0]);
+        PrintButtonClick();
+        m_exitCode = 2;
+        close();
+    } else if (args.size() == 1) {
+        SetMode(args[0]);
+    } else if (FileListBox1->count() > 0) {
+        FileListBox1->setItemIndex(0);
+        FileListBox1->setSelected(0, true);
+        ShowSelCount();
+        ShowFile(FileListBox1->item(0));
+    }
+}
+
+void TViewForm::pointBrowserAt(const QString& folder)
+{
+    DirectoryListBox1->setDirectory(folder);
+}
+
+void TViewForm::FormDestroy()
+{
+    if (m_destroyed) {
+        return;
+    }
+    m_destroyed = true;
+    Timer1.stop();
+    Timer2.stop();
+    // Each group is saved on its own: a failure loses that group only.
+    const auto attempt = [](const auto& save) {
+        try {
+            save();
+        } catch (const std::exception& e) {
+            qWarning("Not saved: %s", e.what());
+        }
+    };
+    attempt([this] {
+        if (isMinimized()) {
+            return;
+        }
+        Registry reg;
+        if (reg.openKey(settingsstore::kPositionKey, true)) {
+            reg.writeInteger("Left", x());
+            reg.writeInteger("Top", y());
+            reg.writeInteger("Width", width());
+            reg.writeInteger("Height", height());
+            reg.writeInteger("HorizSplit", DirectoryListBox1->height());
+            reg.writeInteger("VertSplit", Panel1->width());
+        }
+    });
+    attempt([this] {
+        Registry reg;
+        if (reg.openKey(settingsstore::kOptionsKey, false)) {
+            reg.writeString("LastFolder", FileListBox1->directory());
+            if (ITypeButton->isChecked()) {
+                reg.writeInteger("ViewMode", 1);
+            } else if (ETypeButton->isChecked()) {
+                reg.writeInteger("ViewMode", 2);
+            } else if (TTypeButton->isChecked()) {
+                reg.writeInteger("ViewMode", 3);
+            }
+        }
+    });
+    attempt([this] { saveToolbars(); });
+    setAcceptDrops(false);
+    if (FilesRecycled) {
+        ShowMessage(this, LoadStr(14) + kJoin + LoadStr(15), QMessageBox::Warning);
+    }
+}
+
+void TViewForm::AppException(std::exception_ptr error)
+{
+    ResetAll(false);
+    try {
+        std::rethrow_exception(error);
+    } catch (const EInOutError&) {
+        ShowMessage(this, QStringLiteral("That Drive is not available."), QMessageBox::Critical);
+        try {
+            pointBrowserAt(QDir::rootPath());
+        } catch (const EInOutError&) {
+            // Even the root cannot be read: stay where the lists are.
+        }
+        return;
+    } catch (const std::exception& e) {
+        ShowMessage(this,
+                    QStringLiteral("Sorry, but an eror has occured.\r\rError details are:- \rClass name: ")
+                        + demangledName(typeid(e)) + QStringLiteral("\r") + QStringLiteral("Message: ")
+                        + QString::fromUtf8(e.what()) + QStringLiteral("\r\r")
+                        + QStringLiteral("The program will now terminate."),
+                    QMessageBox::Critical);
+    } catch (...) {
+        ShowMessage(this,
+                    QStringLiteral("Sorry, but an eror has occured.\r\rError details are:- \rClass name: unknown\r"
+                                   "Message: \r\rThe program will now terminate."),
+                    QMessageBox::Critical);
+    }
+    QCoreApplication::exit(1);
+}
+
+void TViewForm::ShowMyHint(const QString& hint)
+{
+    StatusBar->setText(hint);
+}
+
+bool TViewForm::event(QEvent* e)
+{
+    if (e->type() == QEvent::StatusTip) {
+        ShowMyHint(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void TViewForm::HookProc()
+{
+    autostart::writeRunOnce(ApplicationTitle, paths::programPath());
+    close();
+}
+
+void TViewForm::HelpButtonClick()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile));
+}
+
+void TViewForm::ExitButtonClick()
+{
+    close();
+}
+
+void TViewForm::closeEvent(QCloseEvent* e)
+{
+    e->accept();
+    QCoreApplication::exit(m_exitCode);
+}
+
+QMenu* TViewForm::createPopupMenu()
+{
+    return nullptr;   // the window's context menu is PopupMenu1
+}
+
+void TViewForm::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls()) {
+        e->acceptProposedAction();
+    }
+}
+
+void TViewForm::dropEvent(QDropEvent* e)
+{
+    QStringList paths;
+    for (const QUrl& url : e->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths.append(url.toLocalFile());
+        }
+    }
+    e->acceptProposedAction();
+    dropFiles(paths);
+}
+
+void TViewForm::saveToolbars()
+{
+    const QList<QToolBar*> bars{MainToolbar, EncryptToolbar, SettingsToolbar};
+    for (QToolBar* bar : bars) {
+        const Qt::ToolBarArea area = toolBarArea(bar);
+        const bool vertical = area == Qt::LeftToolBarArea || area == Qt::RightToolBarArea;
+        const auto line = [vertical](const QToolBar* b) { return vertical ? b->x() : b->y(); };
+        QList<int> lines;
+        for (const QToolBar* other : bars) {
+            if (!other->isFloating() && toolBarArea(other) == area && !lines.contains(line(other))) {
+                lines.append(line(other));
+            }
+        }
+        std::sort(lines.begin(), lines.end());
+        Registry reg;
+        if (!reg.openKey(settingsstore::kRootKey + u'\\' + bar->objectName(), true)) {
+            continue;
+        }
+        const QRect floatRect = bar->isFloating() ? bar->frameGeometry() : QRect();
+        reg.writeString("Visible", bar->isHidden() ? QStringLiteral("0") : QStringLiteral("1"));
+        reg.writeString("DockedTo", bar->isFloating() ? QStringLiteral("nil") : dockName(area));
+        reg.writeString("DockRow", QString::number(std::max<qsizetype>(0, lines.indexOf(line(bar)))));
+        reg.writeString("DockPos", QString::number(vertical ? bar->y() : bar->x()));
+        reg.writeString("FloatLeft", QString::number(floatRect.left()));
+        reg.writeString("FloatTop", QString::number(floatRect.top()));
+        reg.writeString("FloatRight", QString::number(floatRect.isNull() ? 0 : floatRect.right() + 1));
+        reg.writeString("FloatBottom", QString::number(floatRect.isNull() ? 0 : floatRect.bottom() + 1));
+        reg.writeString("FloatRightX", QString::number(floatRect.isNull() ? 0 : floatRect.right() + 1));
+    }
+    // The exact layout, floating toolbars included, for the next restore.
+    Registry root;
+    if (root.openKey(settingsstore::kRootKey, true)) {
+        const QByteArray state = saveState();
+        root.writeString("ToolbarLayout", QString::fromLatin1(state.toBase64()));
+    }
+}
+
+void TViewForm::restoreToolbars()
+{
+    const QList<QToolBar*> bars{MainToolbar, EncryptToolbar, SettingsToolbar};
+    QHash<QToolBar*, Placement> placements;
+    bool anyStored = false;
+    for (QToolBar* bar : bars) {
+        Registry reg;
+        Placement p;
+        if (reg.openKey(settingsstore::kRootKey + u'\\' + bar->objectName(), true) && reg.valueExists("DockedTo")) {
+            anyStored = true;
+            p.visible = storedNumber(reg, "Visible", 1) != 0;
+            p.dockedTo = settingsstore::readText(reg, "DockedTo");
+            p.row = storedNumber(reg, "DockRow", 0);
+            p.pos = storedNumber(reg, "DockPos", 0);
+        }
+        placements.insert(bar, p);
+    }
+    if (!anyStored) {
+        return;
+    }
+    bool exact = false;
+    {
+        Registry root;
+        if (root.openKey(settingsstore::kRootKey, false)) {
+            const QByteArray state = QByteArray::fromBase64(settingsstore::readText(root, "ToolbarLayout").toLatin1());
+            exact = !state.isEmpty() && restoreState(state);
+        }
+    }
+    if (!exact) {
+        // Rebuild from the named values: dock, then row, then place in the row.
+        QList<QToolBar*> ordered = bars;
+        std::sort(ordered.begin(), ordered.end(), [&](QToolBar* a, QToolBar* b) {
+            const Placement& pa = placements[a];
+            const Placement& pb = placements[b];
+            return std::tuple(int(dockArea(pa.dockedTo)), pa.row, pa.pos) < std::tuple(int(dockArea(pb.dockedTo)), pb.row, pb.pos);
+        });
+        for (QToolBar* bar : ordered) {
+            removeToolBar(bar);
+        }
+        QHash<int, int> lastRow;
+        for (QToolBar* bar : ordered) {
+            const Placement& p = placements[bar];
+            const Qt::ToolBarArea area = dockArea(p.dockedTo);
+            if (lastRow.contains(area) && lastRow[area] != p.row) {
+                addToolBarBreak(area);
+            }
+            lastRow[area] = p.row;
+            addToolBar(area, bar);
+        }
+    }
+    for (QToolBar* bar : bars) {
+        bar->setVisible(placements[bar].visible);
+    }
+}

@@ -1,0 +1,288 @@
+#include "viewer/viewpane.h"
+
+#include "controls/timage.h"
+#include "platform/codepage/codepage.h"
+#include "platform/rtf/rtfreader.h"
+#include "viewer/fitting.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace {
+
+QString readError(const QFile& file)
+{
+    return QStringLiteral("Unable to read the file \"%1\": %2").arg(file.fileName(), file.errorString());
+}
+
+// Text as the platform reads it: byte-order marks first, then UTF-8 when the
+// bytes are valid UTF-8, else the Windows code page of the original files.
+QString decodeText(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        return QString::fromUtf8(bytes.sliced(3));
+    }
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return decoder(bytes.sliced(2));
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError()) {
+        return text;
+    }
+    return codepage::fromWindows1252(bytes);
+}
+
+} // namespace
+
+TViewPane::TViewPane(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("Panel2"));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setLineWidth(2);
+
+    Image1 = new TImage(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->move(2, 2);
+    Image1->hide();
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont mono(QStringLiteral("Courier New"));
+    mono.setStyleHint(QFont::Monospace);
+    Memo1->setFont(mono);
+    Memo1->hide();
+
+    RichEdit1 = new QTextEdit(this);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setReadOnly(true);
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->hide();
+
+    HScrollBar = new QScrollBar(Qt::Horizontal, this);
+    HScrollBar->setObjectName(QStringLiteral("HScrollBar"));
+    VScrollBar = new QScrollBar(Qt::Vertical, this);
+    VScrollBar->setObjectName(QStringLiteral("VScrollBar"));
+    for (QScrollBar* bar : {HScrollBar, VScrollBar}) {
+        bar->setRange(0, 0);
+    }
+    connect(HScrollBar, &QScrollBar::valueChanged, this, [this] { HScrollBarChange(); });
+    connect(VScrollBar, &QScrollBar::valueChanged, this, [this] { VScrollBarChange(); });
+}
+
+bool TViewPane::event(QEvent* e)
+{
+    const bool handled = QFrame::event(e);
+    if (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest) {
+        layoutChildren();
+    }
+    return handled;
+}
+
+QRect TViewPane::fillArea() const
+{
+    QRect fill = contentsRect();
+    if (!HScrollBar->isHidden()) {
+        fill.setBottom(fill.bottom() - HScrollBar->sizeHint().height());
+    }
+    if (!VScrollBar->isHidden()) {
+        fill.setRight(fill.right() - VScrollBar->sizeHint().width());
+    }
+    return fill;
+}
+
+// The scroll bars run along the bottom and right edges when shown; the memo
+// and rich edit fill what is left.
+void TViewPane::layoutChildren()
+{
+    const QRect area = contentsRect();
+    const QRect fill = fillArea();
+    const bool hShown = !HScrollBar->isHidden();
+    const bool vShown = !VScrollBar->isHidden();
+    if (hShown) {
+        HScrollBar->setGeometry(area.left(), fill.bottom() + 1, fill.width(), area.bottom() - fill.bottom());
+    }
+    if (vShown) {
+        VScrollBar->setGeometry(fill.right() + 1, area.top(), area.right() - fill.right(), fill.height());
+    }
+    Memo1->setGeometry(fill);
+    RichEdit1->setGeometry(fill);
+    HScrollBar->raise();
+    VScrollBar->raise();
+}
+
+void TViewPane::showOnly(QWidget* view)
+{
+    for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Memo1), static_cast<QWidget*>(RichEdit1)}) {
+        w->setVisible(w == view);
+    }
+}
+
+QString TViewPane::showText(const QString& path)
+{
+    showOnly(Memo1);
+    HScrollBar->hide();
+    VScrollBar->hide();
+    layoutChildren();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Memo1->clear();
+        return readError(file);
+    }
+    QByteArray bytes = file.read(kTextLimit);
+    const bool cut = !file.atEnd();
+    if (file.error() != QFileDevice::NoError) {
+        Memo1->clear();
+        return readError(file);
+    }
+    QString text = decodeText(bytes);
+    // A file that is not text holds zero bytes, which the memo cannot show.
+    text.replace(QChar(u'\0'), QChar(0xFFFD));
+    if (cut) {
+        text += QStringLiteral("\n[... only the first %1 MB are shown]").arg(kTextLimit >> 20);
+    }
+    Memo1->setPlainText(text);
+    return {};
+}
+
+QString TViewPane::showRichText(const QString& path)
+{
+    showOnly(RichEdit1);
+    HScrollBar->hide();
+    VScrollBar->hide();
+    layoutChildren();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        RichEdit1->clear();
+        return readError(file);
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        RichEdit1->clear();
+        return readError(file);
+    }
+    // A fresh document, handed over whole: reading into a laid-out one is slow.
+    auto* document = new QTextDocument(RichEdit1);
+    RtfReader::read(bytes, *document);
+    QTextDocument* old = RichEdit1->document();
+    RichEdit1->setDocument(document);
+    if (old != nullptr && old->parent() == RichEdit1) {
+        old->deleteLater();
+    }
+    return {};
+}
+
+TViewPane::PictureResult TViewPane::showPicture(const QString& path, bool stretch, bool aspect)
+{
+    showOnly(Image1);
+    ResetImage();
+    Image1->setStretch(false);
+    Image1->setAutoSize(true);
+
+    PictureResult result;
+    const PictureStatus opened = m_decoder.open(path);
+    if (!opened.ok()) {
+        result.detail = opened.detail;
+        return result;
+    }
+    const QSize natural = m_decoder.naturalSize();
+    QSize display;
+    if (stretch) {
+        HScrollBar->hide();
+        VScrollBar->hide();
+        layoutChildren();
+        const QRect fill = fillArea();
+        display = fitting::fitPicture(fill.size(), natural, aspect);
+        if (display.isEmpty()) {
+            result.detail = QStringLiteral("The picture has no area");
+            return result;
+        }
+        Image1->setAutoSize(false);
+        Image1->setStretch(true);
+        Image1->setGeometry(QRect(fill.topLeft(), display));
+    }
+    if (!stretch) {
+        Image1->resize(natural);
+    }
+    // Progressive drawing while a large picture decodes, at most every 80 ms;
+    // the pixels belong to the decoder and are drawn, never kept.
+    QElapsedTimer sinceDrawn;
+    sinceDrawn.start();
+    const ProgressCallback progress = [&](const QImage& soFar, const DecodeProgress&) {
+        if (sinceDrawn.elapsed() >= 80 && Image1->isVisible() && Image1->updatesEnabled()) {
+            Image1->drawPartial(soFar);
+            sinceDrawn.restart();
+        }
+    };
+    DecodedPicture decoded = m_decoder.decode(display, progress);
+    m_decoder.close();
+    if (!decoded.ok()) {
+        Image1->clearPicture();
+        result.detail = decoded.status.detail;
+        return result;
+    }
+    Image1->setPicture(decoded.image, stretch ? display : natural);
+    if (!stretch) {
+        HScrollBar->show();
+        VScrollBar->show();
+        layoutChildren();
+    }
+    result.loaded = true;
+    return result;
+}
+
+void TViewPane::ResetImage()
+{
+    HScrollStep = 8;
+    VScrollStep = 8;
+    if (!Image1->hasPicture()) {
+        return;
+    }
+    Image1->move(2, 2);
+    HScrollBar->setMinimum(0);
+    VScrollBar->setMinimum(0);
+    HScrollBar->setValue(0);
+    VScrollBar->setValue(0);
+    SetScrollRanges();
+    HScrollBar->setPageStep(fitting::scrollPageStep(HScrollBar->maximum(), HScrollStep));
+    VScrollBar->setPageStep(fitting::scrollPageStep(VScrollBar->maximum(), VScrollStep));
+    HScrollBar->show();
+    VScrollBar->show();
+    layoutChildren();
+}
+
+void TViewPane::SetScrollRanges()
+{
+    HScrollBar->setMaximum(fitting::scrollMaximum(Image1->width(), HScrollStep));
+    VScrollBar->setMaximum(fitting::scrollMaximum(Image1->height(), VScrollStep));
+}
+
+void TViewPane::HScrollBarChange()
+{
+    Image1->move(-HScrollStep * HScrollBar->value(), Image1->y());
+}
+
+void TViewPane::VScrollBarChange()
+{
+    Image1->move(Image1->x(), -VScrollStep * VScrollBar->value());
+}
+
+void TViewPane::clearAll()
+{
+    Image1->clearPicture();
+    m_decoder.releaseBuffers();
+    Memo1->clear();
+    RichEdit1->clear();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/picture/picturedecoder.h"
+
+#include <QFrame>
+#include <QString>
+
+class QPlainTextEdit;
+class QScrollBar;
+class QTextEdit;
+class TImage;
+
+// The view pane: a picture, plain text or rich text, with the scroll bars of
+// a picture shown at natural size. The main window and `vlm render` show
+// files through it, so both show the same thing.
+class TViewPane : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit TViewPane(QWidget* parent = nullptr);
+
+    TImage* Image1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QTextEdit* RichEdit1 = nullptr;
+    QScrollBar* HScrollBar = nullptr;
+    QScrollBar* VScrollBar = nullptr;
+    int HScrollStep = 8;
+    int VScrollStep = 8;
+
+    // Plain text into Memo1: UTF-8 when valid (a UTF-8 or UTF-16 byte-order
+    // mark honoured), else Windows-1252. Returns an error text when the file
+    // cannot be read; the memo is then left empty.
+    QString showText(const QString& path);
+    // Rich text into RichEdit1 through the RTF reader.
+    QString showRichText(const QString& path);
+
+    struct PictureResult {
+        bool loaded = false;   // false: the picture could not be loaded
+        QString detail;        // the decoder's words, for diagnostics
+    };
+    // The picture steps between the two halves of the drawing freeze: swap
+    // the controls, reset the old picture's placement, load, then fit to the
+    // pane or show at natural size with scroll bars.
+    PictureResult showPicture(const QString& path, bool stretch, bool aspect);
+
+    void ResetImage();
+    void SetScrollRanges();
+    void HScrollBarChange();
+    void VScrollBarChange();
+    // Empties all three views without hiding them.
+    void clearAll();
+
+    // The area that the memo, the rich edit and a fitted picture fill.
+    QRect fillArea() const;
+    void layoutChildren();
+
+    PictureDecoder& decoder() { return m_decoder; }
+
+    // Text files larger than this are shown up to it, with a note.
+    static constexpr qint64 kTextLimit = qint64(16) << 20;
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void showOnly(QWidget* view);
+
+    PictureDecoder m_decoder;
+};
