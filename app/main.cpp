@@ -24,9 +24,11 @@ int main(int argc, char** argv)
     int exitCode = 0;
     {
         TViewForm viewForm;
+        viewForm.CommandLine = TApplication::arguments().mid(1);
         // Destroyed first, so that it saves its settings before the main window.
         TSettingsForm settingsForm(&viewForm);
         viewForm.setSettingsForm(&settingsForm);
+        app.handleTerminationSignals([&viewForm] { viewForm.close(); });
         viewForm.show();
         exitCode = TApplication::exec();
         settingsForm.FormDestroy();

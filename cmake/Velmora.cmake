@@ -38,6 +38,13 @@ function(velmora_add_test)
   if(T_GUI AND VELMORA_FUZZ)
     return()
   endif()
+  # A test of a part that this build leaves out (the sanitizer build has no
+  # windows) is left out with it.
+  foreach(_lib IN LISTS T_LIBS)
+    if(_lib MATCHES "^velmora_" AND NOT TARGET ${_lib})
+      return()
+    endif()
+  endforeach()
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_QT OR T_GUI)

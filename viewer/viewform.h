@@ -190,6 +190,9 @@ public:
     void RenameFileMenuClick();
     void WebButtonClick();
 
+    // The program's parameters, without the program itself.
+    QStringList CommandLine;
+
     // The exit code the run ends with (2 after a command-line print).
     int exitCode() const { return m_exitCode; }
 

@@ -303,7 +303,7 @@ void TViewForm::WMStartup()
     // 3
     setWindowTitle(ApplicationTitle);
     // 4: the command line.
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QStringList& args = CommandLine;
     if (args.size() == 2 && args[1] == QStringLiteral("/p")) {
         SetMode(args[0]);
         PrintButtonClick();

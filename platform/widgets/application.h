@@ -24,4 +24,12 @@ public:
     void handleException(std::exception_ptr error);
 
     static TApplication* instance();
+
+    // Runs onSignal on the user-interface thread when the process is asked
+    // to end (SIGTERM, SIGINT, SIGHUP), so that the run ends as if the user
+    // had closed the window and nothing is lost.
+    void handleTerminationSignals(std::function<void()> onSignal);
+
+private:
+    std::function<void()> m_onSignal;
 };
