@@ -1,5 +1,9 @@
 #include "crypto/blowfish_core.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace blowfish {
 
 namespace {
@@ -97,7 +101,10 @@ void decipherBlocks(const Tables& t, const std::uint8_t* in, std::uint8_t* out, 
     }
 }
 
-void expandKey(Tables& t, const std::uint8_t* key, std::size_t length)
+namespace {
+
+// Mixes the key bytes, used cyclically, into the P-array.
+void mixKey(Tables& t, const std::uint8_t* key, std::size_t length)
 {
     std::size_t i = 0;
     for (std::uint32_t& p : t.P) {
@@ -108,20 +115,80 @@ void expandKey(Tables& t, const std::uint8_t* key, std::size_t length)
         }
         p ^= word;
     }
+}
+
+// The 521 encipherments of the schedule each wait for the previous one, so
+// their speed is the length of the chain through one round.
+template <typename Encipher>
+inline void fillTables(Tables& t, Encipher encipher)
+{
     std::uint32_t l = 0;
     std::uint32_t r = 0;
     for (int j = 0; j < 18; j += 2) {
-        encipherHalves(t, l, r);
+        encipher(t, l, r);
         t.P[j] = l;
         t.P[j + 1] = r;
     }
     for (auto& box : t.S) {
         for (int k = 0; k < 256; k += 2) {
-            encipherHalves(t, l, r);
+            encipher(t, l, r);
             box[k] = l;
             box[k + 1] = r;
         }
     }
+}
+
+void fillTablesPortable(Tables& t)
+{
+    fillTables(t, encipherHalves);
+}
+
+#if defined(__x86_64__)
+#define VELMORA_BMI __attribute__((target("bmi")))
+
+// With BMI1 the middle bytes of a word are one instruction away instead of
+// two, which shortens the chain of every round by a cycle.
+VELMORA_BMI inline std::uint32_t roundBmi(const Tables& t, std::uint32_t x)
+{
+    return ((t.S[0][x >> 24] + t.S[1][_bextr_u32(x, 16, 8)]) ^ t.S[2][_bextr_u32(x, 8, 8)]) + t.S[3][x & 0xFF];
+}
+
+VELMORA_BMI inline void encipherHalvesBmi(const Tables& t, std::uint32_t& left, std::uint32_t& right)
+{
+    std::uint32_t l = left ^ t.P[0];
+    std::uint32_t r = right;
+    for (int i = 1; i <= 15; i += 2) {
+        r ^= t.P[i];
+        settle(r);
+        r ^= roundBmi(t, l);
+        l ^= t.P[i + 1];
+        settle(l);
+        l ^= roundBmi(t, r);
+    }
+    left = r ^ t.P[17];
+    right = l;
+}
+
+// Flattened so that the shared loop and the rounds are compiled for BMI1.
+__attribute__((target("bmi"), flatten)) void fillTablesBmi(Tables& t)
+{
+    fillTables(t, encipherHalvesBmi);
+}
+#endif
+
+} // namespace
+
+void expandKey(Tables& t, const std::uint8_t* key, std::size_t length)
+{
+    mixKey(t, key, length);
+#if defined(__x86_64__)
+    static const bool hasBmi = __builtin_cpu_supports("bmi");
+    if (hasBmi) {
+        fillTablesBmi(t);
+        return;
+    }
+#endif
+    fillTablesPortable(t);
 }
 
 } // namespace blowfish

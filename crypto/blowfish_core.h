@@ -29,13 +29,26 @@ inline std::uint32_t roundF(const Tables& t, std::uint32_t x)
     return ((t.S[0][x >> 24] + t.S[1][(x >> 16) & 0xFF]) ^ t.S[2][(x >> 8) & 0xFF]) + t.S[3][x & 0xFF];
 }
 
+// Keeps the compiler from folding the subkey into the round function's
+// result, which would put one more operation on the chain between rounds.
+inline void settle(std::uint32_t& value)
+{
+    __asm__("" : "+r"(value));
+}
+
 inline void encipherHalves(const Tables& t, std::uint32_t& left, std::uint32_t& right)
 {
     std::uint32_t l = left ^ t.P[0];
     std::uint32_t r = right;
+    // The subkey goes in first: it is ready early, and the table look-ups
+    // are the chain that the key schedule's encipherments wait for.
     for (int i = 1; i <= 15; i += 2) {
-        r ^= roundF(t, l) ^ t.P[i];
-        l ^= roundF(t, r) ^ t.P[i + 1];
+        r ^= t.P[i];
+        settle(r);
+        r ^= roundF(t, l);
+        l ^= t.P[i + 1];
+        settle(l);
+        l ^= roundF(t, r);
     }
     left = r ^ t.P[17];
     right = l;
@@ -46,8 +59,12 @@ inline void decipherHalves(const Tables& t, std::uint32_t& left, std::uint32_t& 
     std::uint32_t l = left ^ t.P[17];
     std::uint32_t r = right;
     for (int i = 16; i >= 2; i -= 2) {
-        r ^= roundF(t, l) ^ t.P[i];
-        l ^= roundF(t, r) ^ t.P[i - 1];
+        r ^= t.P[i];
+        settle(r);
+        r ^= roundF(t, l);
+        l ^= t.P[i - 1];
+        settle(l);
+        l ^= roundF(t, r);
     }
     left = r ^ t.P[0];
     right = l;
