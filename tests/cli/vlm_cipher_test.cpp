@@ -1,0 +1,213 @@
+// vlm encrypt and vlm decrypt run as a script runs them.
+
+#include "cryptotest.h"
+#include "vlmrun.h"
+
+#include <gtest/gtest.h>
+
+using namespace cryptotest;
+
+namespace {
+
+const std::string kPassPhrase = "correct horse battery";
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class VlmCipher : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeFile(m_secrets / "pass", Bytes(kPassPhrase.begin(), kPassPhrase.end()));
+        m_passFile = m_secrets / "pass";
+    }
+
+    vlmrun::Result vlm(std::vector<std::string> args, vlmrun::Options options = {})
+    {
+        if (options.workingFolder.empty()) {
+            options.workingFolder = m_folder.path().string();
+        }
+        return vlmrun::run(args, options);
+    }
+
+    TempFolder m_folder;
+    TempFolder m_secrets;
+    std::string m_passFile;
+    std::mt19937 m_generator{21};
+};
+
+} // namespace
+
+TEST(VlmUsage, ExitStatusAndMessages)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{}, 2, "", "Usage: vlm COMMAND"},
+        {{"--version"}, 0, "vlm 1.10\n", ""},
+        {{"--help"}, 0, "encrypt", ""},
+        {{"frobnicate"}, 2, "", "vlm: unknown command \"frobnicate\""},
+        {{"encrypt"}, 2, "", "vlm encrypt: no file given"},
+        {{"decrypt", "--bogus", "x.kqf"}, 2, "", "vlm decrypt: unknown option --bogus"},
+        {{"encrypt", "x", "-o"}, 2, "", "vlm encrypt: option -o needs a value"},
+        {{"encrypt", "--help"}, 0, "Usage: vlm encrypt", ""},
+        {{"decrypt", "--version"}, 0, "vlm 1.10\n", ""},
+        {{"encrypt", "somefile"}, 2, "", "vlm encrypt: no pass phrase"},
+        {{"render", "x"}, 2, "", "vlm render: not available yet\n"},
+        {{"print", "x"}, 2, "", "vlm print: not available yet\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
+        const vlmrun::Result result = vlmrun::run(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(contains(result.out, c.out)) << result.out;
+        EXPECT_TRUE(contains(result.err, c.err)) << result.err;
+    }
+}
+
+TEST_F(VlmCipher, RoundTripInTheProgramsFormat)
+{
+    const Bytes plain = randomBytes(5001, m_generator);
+    writeFile(m_folder / "photo.jpg", plain);
+    std::filesystem::create_directory(m_folder / "out");
+
+    vlmrun::Result result = vlm({"encrypt", "--pass-file", m_passFile, "photo.jpg"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    runFile(kPassPhrase, true, m_folder / "photo.jpg", m_secrets / "expected.kqf");
+    EXPECT_EQ(readFile(m_folder / "photo.jpg.kqf"), readFile(m_secrets / "expected.kqf"));
+
+    result = vlm({"decrypt", "-o", "out", "--pass-file", m_passFile, "photo.jpg.kqf"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    Bytes padded = plain;
+    padded.resize(5008, 0);
+    EXPECT_EQ(readFile(m_folder / "out/photo.jpg"), padded);
+    EXPECT_EQ(m_folder.names(), (std::vector<std::string>{"out", "photo.jpg", "photo.jpg.kqf"}));
+}
+
+TEST_F(VlmCipher, KeyBytesAreTheWindows1252EncodingOfThePassPhrase)
+{
+    writeFile(m_folder / "note.txt", randomBytes(100, m_generator));
+    // "Pässwörd €uro!" in Windows-1252.
+    const std::string windowsKey = "P\xE4ssw\xF6rd \x80uro!";
+    runFile(windowsKey, true, m_folder / "note.txt", m_secrets / "expected.kqf");
+    const Bytes expected = readFile(m_secrets / "expected.kqf");
+
+    struct Case {
+        const char* name;
+        std::string fileContent;
+    };
+    const Case cases[] = {
+        {"UTF-8", "P\xC3\xA4ssw\xC3\xB6rd \xE2\x82\xACuro!\n"},
+        {"UTF-8 with a byte-order mark and CR LF", "\xEF\xBB\xBFP\xC3\xA4ssw\xC3\xB6rd \xE2\x82\xACuro!\r\nsecond line"},
+        {"Windows-1252", windowsKey + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(m_secrets / "pass1252", Bytes(c.fileContent.begin(), c.fileContent.end()));
+        const vlmrun::Result result =
+            vlm({"encrypt", "--force", "--pass-file", m_secrets / "pass1252", "note.txt"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(readFile(m_folder / "note.txt.kqf"), expected);
+    }
+}
+
+TEST_F(VlmCipher, PassPhraseRules)
+{
+    writeFile(m_folder / "note.txt", randomBytes(100, m_generator));
+    writeFile(m_folder / "note.kqf", randomBytes(16, m_generator));
+    struct Case {
+        const char* command;
+        std::string passPhrase;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"encrypt", std::string(9, 'a'), 1, "The Pass Phrase must be at least 10 characters. Please try again."},
+        {"encrypt", std::string(10, 'a'), 0, ""},
+        {"encrypt", std::string(56, 'a'), 0, ""},
+        {"encrypt", std::string(57, 'a'), 1, "at most 56 characters"},
+        {"encrypt", "ten chars \xCE\xA9", 1, "Windows-1252 cannot encode"},
+        {"encrypt", "", 1, "at least 10 characters"},
+        {"decrypt", std::string(7, 'a'), 1, "8 to 65 characters"},
+        {"decrypt", std::string(8, 'a'), 0, ""},
+        {"decrypt", std::string(65, 'a'), 0, ""},
+        {"decrypt", std::string(66, 'a'), 1, "8 to 65 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " with " + std::to_string(c.passPhrase.size()) + " bytes");
+        writeFile(m_secrets / "p", Bytes(c.passPhrase.begin(), c.passPhrase.end()));
+        const std::string input = std::string(c.command) == "encrypt" ? "note.txt" : "note.kqf";
+        const vlmrun::Result result = vlm({c.command, "--force", "--pass-file", m_secrets / "p", input});
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_TRUE(contains(result.err, c.message)) << result.err;
+    }
+}
+
+TEST_F(VlmCipher, BatchGoesOnAfterEachFileAndNamesIt)
+{
+    writeFile(m_folder / "a.txt", randomBytes(10, m_generator));
+    writeFile(m_folder / "empty.txt", {});
+    writeFile(m_folder / "c.txt", randomBytes(30, m_generator));
+    writeFile(m_folder / "c.txt.kqf", {'o', 'l', 'd'});
+
+    // An empty file is skipped deliberately: still success.
+    vlmrun::Result result = vlm({"encrypt", "--pass-file", m_passFile, "a.txt", "empty.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "vlm encrypt: empty.txt: empty, skipped\n");
+
+    std::filesystem::remove(m_folder / "a.txt.kqf");
+    result = vlm({"encrypt", "--pass-file", m_passFile, "missing.txt", "c.txt", "a.txt", "."});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(contains(result.err, "vlm encrypt: missing.txt: No such file or directory\n")) << result.err;
+    EXPECT_TRUE(contains(result.err, "vlm encrypt: c.txt: c.txt.kqf already exists")) << result.err;
+    EXPECT_TRUE(contains(result.err, "vlm encrypt: .: Is a directory")) << result.err;
+    EXPECT_EQ(readFile(m_folder / "c.txt.kqf"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(readFile(m_folder / "a.txt.kqf").size(), 16u);
+
+    result = vlm({"encrypt", "--force", "--pass-file", m_passFile, "c.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(m_folder / "c.txt.kqf").size(), 32u);
+}
+
+TEST_F(VlmCipher, DecipheredNamesLoseTheExtensionOnly)
+{
+    writeFile(m_folder / "Scan.BMP", randomBytes(64, m_generator));
+    ASSERT_EQ(vlm({"encrypt", "--pass-file", m_passFile, "Scan.BMP"}).status, 0);
+    std::filesystem::rename(m_folder / "Scan.BMP.kqf", m_folder / "Scan.BMP.KQF");
+    std::filesystem::remove(m_folder / "Scan.BMP");
+    writeFile(m_folder / "notes.txt", randomBytes(8, m_generator));
+    writeFile(m_folder / ".kqf", randomBytes(8, m_generator));
+
+    const vlmrun::Result result = vlm({"decrypt", "--pass-file", m_passFile, "Scan.BMP.KQF", "notes.txt", ".kqf"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(contains(result.err, "vlm decrypt: notes.txt: not a .kqf file name")) << result.err;
+    EXPECT_TRUE(contains(result.err, "vlm decrypt: .kqf: not a .kqf file name")) << result.err;
+    EXPECT_EQ(readFile(m_folder / "Scan.BMP").size(), 64u);
+}
+
+TEST_F(VlmCipher, FullDiskLeavesNoPartialFileAndKeepsTheOldOne)
+{
+    writeFile(m_folder / "big.bin", randomBytes(700000, m_generator));
+    writeFile(m_folder / "big.bin.kqf", {'o', 'l', 'd'});
+    vlmrun::Options small;
+    small.fileSizeLimit = 200000;
+
+    vlmrun::Result result = vlm({"encrypt", "--force", "--pass-file", m_passFile, "big.bin"}, small);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(contains(result.err, "vlm encrypt: big.bin: big.bin.kqf: ")) << result.err;
+    EXPECT_TRUE(contains(result.err, "File too large")) << result.err;
+    EXPECT_EQ(readFile(m_folder / "big.bin.kqf"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(m_folder.names(), (std::vector<std::string>{"big.bin", "big.bin.kqf"}));
+
+    std::filesystem::remove(m_folder / "big.bin.kqf");
+    result = vlm({"encrypt", "--pass-file", m_passFile, "big.bin"}, small);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(m_folder.names(), std::vector<std::string>{"big.bin"});
+}
