@@ -91,9 +91,18 @@ void playEmf(const ParsedMetafile& metafile, QPainter& painter, const QRectF& ta
     QRectF frame(h.frame.left() * perMm.width() / 100.0, h.frame.top() * perMm.height() / 100.0,
                  (double(h.frame.right()) - h.frame.left()) * perMm.width() / 100.0,
                  (double(h.frame.bottom()) - h.frame.top()) * perMm.height() / 100.0);
+    const QRectF bounds(h.bounds.left(), h.bounds.top(), double(h.bounds.right()) - h.bounds.left() + 1,
+                        double(h.bounds.bottom()) - h.bounds.top() + 1);
     if (!(frame.width() > 0) || !(frame.height() > 0)) {
-        frame = QRectF(h.bounds.left(), h.bounds.top(), double(h.bounds.right()) - h.bounds.left() + 1,
-                       double(h.bounds.bottom()) - h.bounds.top() + 1);
+        frame = bounds;
+    } else if (bounds.width() > 0 && bounds.height() > 0) {
+        // Some writers put the frame at the origin while drawing elsewhere;
+        // when the drawing lies mostly outside the frame, the frame is
+        // moved onto it.
+        const QRectF shared = frame.intersected(bounds);
+        if (shared.width() * shared.height() < 0.25 * bounds.width() * bounds.height()) {
+            frame.moveTopLeft(bounds.topLeft());
+        }
     }
     if (!(frame.width() > 0) || !(frame.height() > 0) || target.isEmpty()) {
         return;

@@ -31,7 +31,8 @@ GdiDevice::GdiDevice(QPainter& painter, const Setup& setup) : m_painter(painter)
     if (m_painter.hasClipping()) {
         m_baseClip &= m_painter.clipRegion();
     }
-    m_painter.setRenderHint(QPainter::Antialiasing, true);
+    // GDI draws shapes without antialiasing; text and scaled bitmaps are smoothed.
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
     m_painter.setRenderHint(QPainter::TextAntialiasing, true);
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     m_rasterOps = m_painter.paintEngine() && m_painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes);

@@ -3,7 +3,6 @@
 #include "platform/metafile/gdiobjects.h"
 
 #include <QFont>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -12,8 +11,10 @@
 #include <QStringDecoder>
 #include <QTransform>
 
+#include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace metafile {
@@ -169,7 +170,9 @@ private:
     bool setRop2Mode();
     QPen makePen() const;
     QBrush makeBrush(const GdiBrush& brush) const;
+    void drawPrimitive(bool fill, bool stroke, const std::function<void()>& draw);
     void drawShape(QPainterPath path, bool fill, bool stroke);
+    Qt::FillRule fillRule() const;
     void addToPathOrDraw(const QPainterPath& shape, bool closedShape);
     QPainterPath arcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind, bool moveFirst) const;
     void setClip(std::optional<QRegion> region);
@@ -186,13 +189,35 @@ private:
     bool m_clipDirty = true;
     bool m_rasterOps = false;
 
+    struct FontKey {
+        QString family;
+        int weight = 0;
+        bool italic = false;
+        int hint = 0;
+        int pixels = 0;
+        bool operator<(const FontKey& other) const
+        {
+            return std::tie(family, weight, italic, hint, pixels)
+                   < std::tie(other.family, other.weight, other.italic, other.hint, other.pixels);
+        }
+    };
     QFont makeFont(const GdiFont& font) const;
+    static FontKey fontKey(const QFont& font, int pixels);
     qreal emPerCell(const QFont& font);
-    QRawFont rawFont(const QFont& font, qreal pixelSize);
+    QRawFont rawFont(QFont font, int pixels);
+
+    static bool sameFont(const GdiFont& a, const GdiFont& b);
+
+    // The font of the last text record: runs of text mostly share one.
+    std::optional<GdiFont> m_lastFont;
+    QFont m_lastQFont;
+    qreal m_lastEmPerCell = 0;
+    int m_lastPixels = 0;
+    QRawFont m_lastRaw;
 
     std::map<int, QStringDecoder> m_decoders;
-    QHash<QString, QRawFont> m_rawFonts;
-    QHash<QString, qreal> m_emPerCell;
+    std::map<FontKey, QRawFont> m_rawFonts;
+    std::map<FontKey, qreal> m_emPerCell;
 
     bool m_inPath = false;
     QPainterPath m_path; // logical units

@@ -3,6 +3,8 @@
 
 #include <QLinearGradient>
 
+#include <functional>
+
 #include <cmath>
 
 namespace metafile {
@@ -182,26 +184,38 @@ bool GdiDevice::setRop2Mode()
     return true;
 }
 
-void GdiDevice::drawShape(QPainterPath path, bool fill, bool stroke)
+void GdiDevice::drawPrimitive(bool fill, bool stroke, const std::function<void()>& draw)
 {
     applyPainterState();
     if (!setRop2Mode()) {
         return;
     }
-    path.setFillRule(m_state.polyFillMode == Winding ? Qt::WindingFill : Qt::OddEvenFill);
-    if (fill && m_state.brush.style != BsNull) {
-        if (m_state.brush.style == BsHatched && m_state.bkMode == Opaque) {
-            m_painter.fillPath(path, m_state.bkColor);
-        }
-        m_painter.fillPath(path, makeBrush(m_state.brush));
+    const bool filled = fill && m_state.brush.style != BsNull;
+    const QPen pen = stroke ? makePen() : QPen(Qt::NoPen);
+    if (!filled && pen.style() == Qt::NoPen) {
+        m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        return;
     }
-    if (stroke) {
-        const QPen pen = makePen();
-        if (pen.style() != Qt::NoPen) {
-            m_painter.strokePath(path, pen);
-        }
+    if (filled && m_state.brush.style == BsHatched && m_state.bkMode == Opaque) {
+        m_painter.setPen(Qt::NoPen);
+        m_painter.setBrush(m_state.bkColor);
+        draw();
     }
+    m_painter.setPen(pen);
+    m_painter.setBrush(filled ? makeBrush(m_state.brush) : QBrush(Qt::NoBrush));
+    draw();
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void GdiDevice::drawShape(QPainterPath path, bool fill, bool stroke)
+{
+    path.setFillRule(fillRule());
+    drawPrimitive(fill, stroke, [&] { m_painter.drawPath(path); });
+}
+
+Qt::FillRule GdiDevice::fillRule() const
+{
+    return m_state.polyFillMode == Winding ? Qt::WindingFill : Qt::OddEvenFill;
 }
 
 void GdiDevice::addToPathOrDraw(const QPainterPath& shape, bool closedShape)
@@ -229,6 +243,10 @@ void GdiDevice::lineTo(QPointF point)
 void GdiDevice::polyline(const QPolygonF& points)
 {
     if (points.size() < 2) {
+        return;
+    }
+    if (!m_inPath) {
+        drawPrimitive(false, true, [&] { m_painter.drawPolyline(points); });
         return;
     }
     QPainterPath path(points.first());
@@ -297,6 +315,10 @@ void GdiDevice::polygon(const QPolygonF& points)
     if (points.size() < 2) {
         return;
     }
+    if (!m_inPath) {
+        drawPrimitive(true, true, [&] { m_painter.drawPolygon(points, fillRule()); });
+        return;
+    }
     QPainterPath path;
     path.addPolygon(points);
     path.closeSubpath();
@@ -332,6 +354,10 @@ void GdiDevice::polyPolyline(const std::vector<QPolygonF>& polylines)
 
 void GdiDevice::rectangle(const QRectF& box)
 {
+    if (!m_inPath) {
+        drawPrimitive(true, true, [&] { m_painter.drawRect(box.normalized()); });
+        return;
+    }
     QPainterPath path;
     path.addRect(box.normalized());
     addToPathOrDraw(path, true);
@@ -346,6 +372,10 @@ void GdiDevice::roundRect(const QRectF& box, QSizeF corner)
 
 void GdiDevice::ellipse(const QRectF& box)
 {
+    if (!m_inPath) {
+        drawPrimitive(true, true, [&] { m_painter.drawEllipse(box.normalized()); });
+        return;
+    }
     QPainterPath path;
     path.addEllipse(box.normalized());
     addToPathOrDraw(path, true);
@@ -545,12 +575,17 @@ void GdiDevice::patBlt(const QRectF& dest, quint32 rop)
         brush = makeBrush(m_state.brush);
         mode = QPainter::RasterOp_SourceXorDestination;
         break;
-    default:
+    case PatCopy:
+    case PatPaint:
         if (m_state.brush.style == BsNull) {
             return;
         }
         brush = makeBrush(m_state.brush);
         break;
+    default:
+        // Operations that leave the destination as it is (0xAA0029 among
+        // them, which EMF+ writers use as a marker) draw nothing.
+        return;
     }
     if (mode != QPainter::CompositionMode_SourceOver) {
         if (!m_rasterOps) {

@@ -101,6 +101,13 @@ QString GdiDevice::decodeAnsi(const QByteArray& bytes)
     return decoder.decode(bytes);
 }
 
+bool GdiDevice::sameFont(const GdiFont& a, const GdiFont& b)
+{
+    return a.height == b.height && a.width == b.width && a.escapement == b.escapement && a.weight == b.weight
+           && a.italic == b.italic && a.underline == b.underline && a.strikeOut == b.strikeOut
+           && a.charSet == b.charSet && a.pitchAndFamily == b.pitchAndFamily && a.face == b.face;
+}
+
 QFont GdiDevice::makeFont(const GdiFont& f) const
 {
     QFont font(f.face.isEmpty() ? QStringLiteral("Sans Serif") : f.face);
@@ -127,35 +134,40 @@ QFont GdiDevice::makeFont(const GdiFont& f) const
     return font;
 }
 
+GdiDevice::FontKey GdiDevice::fontKey(const QFont& font, int pixels)
+{
+    return FontKey{font.family(), font.weight(), font.italic(), int(font.styleHint()), pixels};
+}
+
 qreal GdiDevice::emPerCell(const QFont& font)
 {
-    const QString key = font.key();
-    auto it = m_emPerCell.constFind(key);
-    if (it != m_emPerCell.constEnd()) {
-        return *it;
+    const FontKey key = fontKey(font, 0);
+    auto it = m_emPerCell.find(key);
+    if (it != m_emPerCell.end()) {
+        return it->second;
     }
     const QFontMetricsF metrics(font);
     const qreal cell = metrics.ascent() + metrics.descent();
-    const qreal ratio = cell > 0 ? 100.0 / cell : 1.0;
-    m_emPerCell.insert(key, ratio);
+    const qreal ratio = cell > 0 ? font.pixelSize() / cell : 1.0;
+    m_emPerCell.emplace(key, ratio);
     return ratio;
 }
 
-QRawFont GdiDevice::rawFont(const QFont& font, qreal pixelSize)
+QRawFont GdiDevice::rawFont(QFont font, int pixels)
 {
-    const QString key = font.key() + QLatin1Char('/') + QString::number(pixelSize, 'f', 2);
-    auto it = m_rawFonts.constFind(key);
-    if (it != m_rawFonts.constEnd()) {
-        return *it;
+    // Whole pixel sizes let Qt's own font cache keep the glyphs between
+    // records and between plays.
+    const FontKey key = fontKey(font, pixels);
+    auto it = m_rawFonts.find(key);
+    if (it != m_rawFonts.end()) {
+        return it->second;
     }
+    font.setPixelSize(pixels);
     QRawFont raw = QRawFont::fromFont(font);
-    if (raw.isValid()) {
-        raw.setPixelSize(pixelSize);
-    }
     if (m_rawFonts.size() > 256) {
         m_rawFonts.clear();
     }
-    m_rawFonts.insert(key, raw);
+    m_rawFonts.emplace(key, raw);
     return raw;
 }
 
@@ -178,21 +190,34 @@ void GdiDevice::textOut(const TextRun& run)
     if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx) || !std::isfinite(sy)) {
         return;
     }
-    QFont font = makeFont(f);
+    if (!m_lastFont || !sameFont(*m_lastFont, f)) {
+        m_lastFont = f;
+        m_lastQFont = makeFont(f);
+        m_lastEmPerCell = 0;
+        m_lastPixels = 0;
+    }
+    const QFont& font = m_lastQFont;
     qreal em = 0;
     if (f.height < 0) {
         em = -qreal(f.height) * sy;
     } else if (f.height > 0) {
-        em = qreal(f.height) * emPerCell(font) * sy;
+        if (m_lastEmPerCell == 0) {
+            m_lastEmPerCell = emPerCell(font);
+        }
+        em = qreal(f.height) * m_lastEmPerCell * sy;
     } else {
         em = 13.0 * m_setup.deviceToTarget.map(QLineF(0, 0, 0, 1)).length();
     }
     if (!(em >= 0.5) || !std::isfinite(em)) {
         return;
     }
-    const qreal renderPx = std::min(em, kMaxRenderPixels);
-    const qreal extra = em / renderPx;
-    const QRawFont raw = rawFont(font, renderPx);
+    const int renderPx = int(std::lround(std::clamp<qreal>(em, 1, kMaxRenderPixels)));
+    const qreal extra = em > kMaxRenderPixels ? em / renderPx : 1.0;
+    if (m_lastPixels != renderPx || !m_lastRaw.isValid()) {
+        m_lastRaw = rawFont(font, renderPx);
+        m_lastPixels = renderPx;
+    }
+    const QRawFont& raw = m_lastRaw;
     if (!raw.isValid()) {
         return;
     }
@@ -293,12 +318,13 @@ void GdiDevice::textOut(const TextRun& run)
         break;
     }
 
-    m_painter.save();
-    m_painter.setWorldTransform(t);
-    if ((run.options & EtoClipped) && run.rect) {
+    const bool clipped = (run.options & EtoClipped) && run.rect;
+    if (clipped) {
+        m_painter.save();
         m_painter.setClipRect(run.rect->normalized(), Qt::IntersectClip);
     }
     m_painter.setWorldTransform(local);
+    m_transformDirty = true;
     if (m_state.bkMode == Opaque && !(run.options & EtoOpaque)) {
         m_painter.fillRect(QRectF(x0, baseline - ascent, width, ascent + descent), m_state.bkColor);
     }
@@ -321,7 +347,7 @@ void GdiDevice::textOut(const TextRun& run)
     } else {
         // Font fallback and bidirectional text need the full text engine.
         QFont drawn = font;
-        drawn.setPixelSize(std::max(1, int(std::lround(renderPx))));
+        drawn.setPixelSize(renderPx);
         drawn.setUnderline(f.underline);
         drawn.setStrikeOut(f.strikeOut);
         m_painter.setFont(drawn);
@@ -336,8 +362,9 @@ void GdiDevice::textOut(const TextRun& run)
             }
         }
     }
-    // Restoring brings back the clip and transform applied above.
-    m_painter.restore();
+    if (clipped) {
+        m_painter.restore();
+    }
 
     if (updateCp && t.isInvertible()) {
         qreal end = 0;
