@@ -1,6 +1,6 @@
 // The view pane's picture path against Qt's own reader, on a 24-megapixel
-// photo-like JPEG (6000 x 4000, quality 90, 4:2:0) made once into the build
-// folder. Compare the pairs within one run:
+// photo-like JPEG (6000 x 4000, quality 90, 4:2:0, about 8.5 MB) made once
+// into the build folder. Compare the pairs within one run:
 //   Fitted*:  shown fitted into a 1280 x 800 pane, aspect kept (1200 x 800)
 //   Natural*: shown at natural size, two such files in turn, the view holding
 //             the previous picture until the next one is ready
@@ -34,7 +34,7 @@ const std::array<QString, 2>& pictures()
             if (QFile::exists(made[i])) {
                 continue;
             }
-            QImage photo = fixture::photoLike(6000, 4000);
+            QImage photo = fixture::photoLike(6000, 4000, 40);
             if (i == 1) {
                 photo = photo.mirrored(true, false);
             }

@@ -146,8 +146,11 @@ DecodedPicture decodeQtPicture(const QByteArray& data, PictureFormat format, con
         result.status = {PictureFailure::Damaged, reader.errorString()};
         return result;
     }
-    if (!displaySize.isEmpty() && displaySize != target->size()) {
-        result.image = target->scaled(displaySize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The caller fitted the picture by the header's size; should the pixel
+    // data disagree, it still gets the size it planned for.
+    const QSize wanted = displaySize.isEmpty() ? header.size : displaySize;
+    if (wanted != target->size()) {
+        result.image = target->scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else {
         result.image = *target;
     }

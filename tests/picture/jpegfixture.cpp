@@ -129,7 +129,7 @@ QImage quadrants(int width, int height)
     return image;
 }
 
-QImage photoLike(int width, int height)
+QImage photoLike(int width, int height, int grain)
 {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
@@ -137,7 +137,8 @@ QImage photoLike(int width, int height)
         for (int x = 0; x < width; ++x) {
             const double fx = static_cast<double>(x) / width;
             const double fy = static_cast<double>(y) / height;
-            const int noise = static_cast<int>((static_cast<unsigned>(x * 7919 + y * 104729) * 2654435761u) >> 28);
+            const unsigned hash = static_cast<unsigned>(x * 7919 + y * 104729) * 2654435761u;
+            const int noise = static_cast<int>(static_cast<qint64>(hash >> 16) * grain / 65536) - grain / 2;
             const int r = static_cast<int>(120 + 100 * std::sin(6.0 * fx + 2.0 * fy)) + noise;
             const int g = static_cast<int>(110 + 90 * std::cos(4.0 * fy - 3.0 * fx)) + noise;
             const int b = static_cast<int>(100 + 80 * std::sin(9.0 * fx * fy)) + noise;

@@ -27,7 +27,8 @@ QByteArray bmpHeader(int width, int height);
 // mirrors: red top left, green top right, blue bottom left, white bottom right.
 QImage quadrants(int width, int height);
 
-// A smooth photo-like picture (gradients and some texture).
-QImage photoLike(int width, int height);
+// A photo-like picture: smooth gradients under a grain of the given
+// strength (0..255), which sets how much detail the JPEG has to code.
+QImage photoLike(int width, int height, int grain = 16);
 
 } // namespace fixture
