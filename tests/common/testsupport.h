@@ -16,3 +16,11 @@ QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& data);
 
 } // namespace testsupport
+
+#include <ostream>
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
