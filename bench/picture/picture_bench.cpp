@@ -4,6 +4,8 @@
 //   Fitted*:  shown fitted into a 1280 x 800 pane, aspect kept (1200 x 800)
 //   Natural*: shown at natural size, two such files in turn, the view holding
 //             the previous picture until the next one is ready
+//   Progressive*: the same picture coded progressively, at natural size, with
+//             and without drawing the coarse passes while it decodes
 #include "jpegfixture.h"
 
 #include "platform/picture/picturedecoder.h"
@@ -23,30 +25,37 @@ namespace {
 
 const QSize kPane(1280, 800);
 
+QString makeOnce(const QString& name, bool mirrored, bool progressive)
+{
+    const QString dir = QStringLiteral(VELMORA_BINARY_DIR "/bench");
+    QDir().mkpath(dir);
+    const QString path = dir + "/" + name;
+    if (!QFile::exists(path)) {
+        QImage photo = fixture::photoLike(6000, 4000, 40);
+        if (mirrored) {
+            photo = photo.mirrored(true, false);
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(fixture::encodeJpeg(photo, {.quality = 90, .progressive = progressive})) <= 0) {
+            std::abort();
+        }
+    }
+    return path;
+}
+
 // Two different pictures of the same size.
 const std::array<QString, 2>& pictures()
 {
-    static const std::array<QString, 2> paths = [] {
-        const QString dir = QStringLiteral(VELMORA_BINARY_DIR "/bench");
-        QDir().mkpath(dir);
-        std::array<QString, 2> made{dir + "/picture_24mp_a.jpg", dir + "/picture_24mp_b.jpg"};
-        for (int i = 0; i < 2; ++i) {
-            if (QFile::exists(made[i])) {
-                continue;
-            }
-            QImage photo = fixture::photoLike(6000, 4000, 40);
-            if (i == 1) {
-                photo = photo.mirrored(true, false);
-            }
-            QFile file(made[i]);
-            if (!file.open(QIODevice::WriteOnly)
-                || file.write(fixture::encodeJpeg(photo, {.quality = 90})) <= 0) {
-                std::abort();
-            }
-        }
-        return made;
-    }();
+    static const std::array<QString, 2> paths{makeOnce("picture_24mp_a.jpg", false, false),
+                                              makeOnce("picture_24mp_b.jpg", true, false)};
     return paths;
+}
+
+const QString& progressivePicture()
+{
+    static const QString path = makeOnce("picture_24mp_progressive.jpg", false, true);
+    return path;
 }
 
 void fittedOurs(benchmark::State& state)
@@ -108,11 +117,30 @@ void naturalQtReader(benchmark::State& state)
     }
 }
 
+void progressive(benchmark::State& state)
+{
+    const bool drawing = state.range(0) != 0;
+    PictureDecoder decoder;
+    QImage shown;
+    int passes = 0;
+    const ProgressCallback draw = [&](const QImage&, const DecodeProgress& progress) { passes = progress.pass + 1; };
+    for (auto _ : state) {
+        if (!decoder.open(progressivePicture()).ok()) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        shown = decoder.decode({}, drawing ? draw : ProgressCallback()).image;
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+    state.counters["passes"] = passes;
+}
+
 // Even iteration counts, so that both files are shown equally often.
 BENCHMARK(fittedOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(fittedQtReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(naturalOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(naturalQtReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(progressive)->ArgName("drawing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 } // namespace
 
@@ -123,6 +151,7 @@ int main(int argc, char** argv)
     }
     QGuiApplication app(argc, argv);
     pictures(); // made before any timing
+    progressivePicture();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -140,7 +140,11 @@ DecodedPicture PictureDecoder::decodeMetafile(QSize displaySize) const
 {
     DecodedPicture result;
     const QSize size = displaySize.isEmpty() ? m_naturalSize : displaySize;
-    if (!m_metafile || rgb32Bytes(size) > m_memoryLimit) {
+    if (!m_metafile) {
+        result.status = m_openStatus;
+        return result;
+    }
+    if (rgb32Bytes(size) > m_memoryLimit) {
         result.status = tooLarge();
         return result;
     }
