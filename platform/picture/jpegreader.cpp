@@ -165,6 +165,15 @@ void reportProgress(JpegJob* job, int rowsDone) noexcept
     (*job->progress)(*job->image, progress);
 }
 
+// A memory source never suspends; should libjpeg still do so, stop rather
+// than spin.
+[[noreturn]] void failWithoutProgress(JpegJob* job)
+{
+    std::snprintf(job->message, sizeof job->message, "Decoder made no progress");
+    job->err.pub.msg_code = 0;
+    std::longjmp(job->err.jump, 1);
+}
+
 // Reads one output pass. libjpeg may jump out of here: no destructors.
 void readPass(JpegJob* job)
 {
@@ -182,10 +191,7 @@ void readPass(JpegJob* job)
         }
         const int got = static_cast<int>(jpeg_read_scanlines(cinfo, rows, static_cast<JDIMENSION>(wanted)));
         if (got <= 0) {
-            // A memory source never suspends; stop rather than spin.
-            std::snprintf(job->message, sizeof job->message, "Decoder made no progress");
-            job->err.pub.msg_code = 0;
-            std::longjmp(job->err.jump, 1);
+            failWithoutProgress(job);
         }
         for (int i = 0; i < got; ++i) {
             if (job->cmyk) {
@@ -271,7 +277,10 @@ bool stepDecompress(JpegJob* job)
             const qint64 interval = std::max(kPassIntervalMs, 2 * job->lastPassMs);
             while (!jpeg_input_complete(cinfo)) {
                 const int status = jpeg_consume_input(cinfo);
-                if (status == JPEG_SUSPENDED || status == JPEG_REACHED_EOI) {
+                if (status == JPEG_SUSPENDED) {
+                    failWithoutProgress(job);
+                }
+                if (status == JPEG_REACHED_EOI) {
                     break;
                 }
                 if (status == JPEG_REACHED_SOS && nowMs() - started >= interval) {
