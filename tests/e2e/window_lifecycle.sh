@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Drives the real program under Xvfb as a person would: a first run on an
+# empty configuration, a second copy started meanwhile, moving and resizing
+# the window, closing it from its context menu, and a second run.
+#   window_lifecycle.sh PATH_TO_VELMORA
+set -euo pipefail
+
+program=$(readlink -f "$1")
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "xvfb-run or xdotool missing"; exit 77
+fi
+if [ -z "${INSIDE_XVFB:-}" ]; then
+  export INSIDE_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x960x24" "$0" "$@"
+fi
+
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$work/pictures"
+chmod 700 "$XDG_RUNTIME_DIR"
+store=$XDG_CONFIG_HOME/Tarnquill/Velmora.reg
+cd "$work/pictures"
+
+fail() { echo "FAIL: $*"; [ -f "$store" ] && cat "$store"; exit 1; }
+
+window_of() {   # pid -> window id, waiting up to 20 s
+  local wid=""
+  for _ in $(seq 200); do
+    wid=$(xdotool search --onlyvisible --pid "$1" --name '^Velmora$' 2>/dev/null | head -1 || true)
+    [ -n "$wid" ] && { echo "$wid"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+geometry_of() {  # window id -> "X Y W H"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+wait_exit() {   # pid -> exit status, failing after 20 s
+  for _ in $(seq 200); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      wait "$1"; return $?
+    fi
+    sleep 0.1
+  done
+  fail "process $1 did not end"
+}
+
+close_from_menu() {   # window id: right-click the view pane, choose "E&xit"
+  xdotool mousemove --window "$1" 450 250 click 3
+  sleep 0.7
+  xdotool key x
+}
+
+# First run, empty configuration.
+"$program" & first=$!
+wid=$(window_of $first) || fail "no window on the first run"
+sleep 1
+read -r x y w h < <(geometry_of "$wid")
+[ "$x $y $w $h" = "320 260 640 460" ] || fail "first run opened at $x,$y ${w}x$h"
+[ -f "$store" ] || fail "no store written at the first run"
+for line in '"ProgVersion"="1.10"' '"SlideDelay"=dword:00000003' '"InactiveDelay"=dword:0000000f' \
+            '"ViewMode"=dword:00000001' '"DeleteMode"=dword:00000000' '"PassPhrase"=""' '"Loop"=dword:00000000' \
+            '"Stretch"=dword:00000000' '"Aspect"=dword:00000001' '"Left"=dword:00000140' '"Top"=dword:00000104' \
+            '"Width"=dword:00000280' '"Height"=dword:000001cc' '"HorizSplit"=dword:0000005a' '"VertSplit"=dword:000000aa'; do
+  grep -qF "$line" "$store" || fail "first-run value missing: $line"
+done
+grep -q '^"InstalledOn"=hex:\(..,\)\{7\}..$' "$store" || fail "InstalledOn is not an 8-byte date"
+grep -q '^"LastFolder"="/.*/"$' "$store" || fail "LastFolder is not the program's folder"
+
+# A second copy ends at once, with no window.
+start=$(date +%s%N)
+"$program"; second=$?
+elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+[ $second -eq 0 ] || fail "second copy exited with $second"
+[ $elapsed -lt 3000 ] || fail "second copy took $elapsed ms"
+[ "$(xdotool search --onlyvisible --name '^Velmora$' | wc -l)" -eq 1 ] || fail "more than one window"
+
+# Move and resize, then close from the context menu.
+xdotool windowmove "$wid" 100 80
+xdotool windowsize "$wid" 800 600
+sleep 1
+close_from_menu "$wid"
+wait_exit $first || fail "the first run ended with status $?"
+grep -qF '"Left"=dword:00000064' "$store" || fail "Left not saved"
+grep -qF '"Top"=dword:00000050' "$store" || fail "Top not saved"
+grep -qF '"Width"=dword:00000320' "$store" || fail "Width not saved"
+grep -qF '"Height"=dword:00000258' "$store" || fail "Height not saved"
+for bar in MainToolbar EncryptToolbar SettingsToolbar; do
+  grep -qF "[HKEY_CURRENT_USER\\Software\\Tarnquill\\Velmora\\$bar]" "$store" || fail "no $bar subkey"
+done
+grep -qF '"DockedTo"="TopDock"' "$store" || fail "toolbar placement not saved"
+
+# The second run comes back where the first ended; a termination signal
+# ends it as cleanly as the menu does.
+"$program" & again=$!
+wid=$(window_of $again) || fail "no window on the second run"
+sleep 1
+read -r x y w h < <(geometry_of "$wid")
+[ "$x $y $w $h" = "100 80 800 600" ] || fail "second run opened at $x,$y ${w}x$h"
+kill -TERM $again
+wait_exit $again || fail "the second run ended with status $?"
+echo "PASS"
