@@ -632,7 +632,12 @@ void GdiDevice::drawBitmap(const QRectF& dest, const QImage& image, const QRectF
     }
     applyPainterState();
     const QTransform local(sx, 0, 0, sy, origin.x(), origin.y());
-    m_painter.setWorldTransform(local * m_logicalToTarget * m_base);
+    const QTransform toDevice = local * m_logicalToTarget * m_base;
+    m_painter.setWorldTransform(toDevice);
+    // GDI repeats pixels when it enlarges; shrinking, and the halftone mode,
+    // are smoothed so that fitted pictures stay legible.
+    const bool enlarging = std::fabs(toDevice.m11()) >= 1 && std::fabs(toDevice.m22()) >= 1;
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, m_state.stretchMode == 4 || !enlarging);
     m_painter.setCompositionMode(mode);
     m_painter.drawImage(QPointF(0, 0), drawn, src);
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -3,6 +3,7 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -48,21 +49,27 @@ const char* codePageOf(quint8 charSet)
     }
 }
 
-// The Symbol face's letters are Greek; everything else passes through.
+// The Symbol face's own encoding, from 0x20: its letters are Greek and its
+// upper half holds mathematical signs. Codes it leaves empty draw nothing.
 QString decodeSymbol(const QByteArray& bytes)
 {
-    static const char16_t upper[] = u"ΑΒΧΔΕΦΓΗΙϑΚΛΜΝΟΠΘΡΣΤΥςΩΞΨΖ";
-    static const char16_t lower[] = u"αβχδεφγηιϕκλμνοπθρστυϖωξψζ";
+    static const char16_t low[] = u" !∀#∃%&∋()∗+,−./0123456789:;<=>?"
+                                  u"≅ΑΒΧΔΕΦΓΗΙϑΚΛΜΝΟΠΘΡΣΤΥςΩΞΨΖ[∴]⊥_"
+                                  u"‾αβχδεφγηιϕκλμνοπθρστυϖωξψζ{|}∼ ";
+    static const char16_t high[] = u"€ϒ′≤⁄∞ƒ♣♦♥♠↔←↑→↓°±″≥×∝∂•÷≠≡≈…⏐⎯↵"
+                                   u"ℵℑℜ℘⊗⊕∅∩∪⊃⊇⊄⊂⊆∈∉∠∇®©™∏√⋅¬∧∨⇔⇐⇑⇒⇓"
+                                   u"◊⟨®©™∑⎛⎜⎝⎡⎢⎣⎧⎨⎩⎪ ⟩∫⌠⎮⌡⎞⎟⎠⎤⎥⎦⎫⎬⎭ ";
+    static_assert(sizeof low / sizeof low[0] == 97 && sizeof high / sizeof high[0] == 97);
     QString text;
     text.reserve(bytes.size());
     for (const char byte : bytes) {
         const auto c = static_cast<unsigned char>(byte);
-        if (c >= 0x41 && c <= 0x5A) {
-            text.append(QChar(upper[c - 0x41]));
-        } else if (c >= 0x61 && c <= 0x7A) {
-            text.append(QChar(lower[c - 0x61]));
+        if (c >= 0x20 && c < 0x80) {
+            text.append(QChar(low[c - 0x20]));
+        } else if (c >= 0xA0) {
+            text.append(QChar(high[c - 0xA0]));
         } else {
-            text.append(QChar(c));
+            text.append(QLatin1Char(' '));
         }
     }
     return text;
@@ -244,8 +251,14 @@ void GdiDevice::textOut(const TextRun& run)
     local *= QTransform::fromTranslate(reference.x(), reference.y());
     const qreal unit = hScale * extra; // target pixels per local x unit
 
-    // Glyphs and their advances, one entry per code point.
-    const QString& text = run.text;
+    // Glyphs and their advances, one entry per code point. Control
+    // characters have no glyph anywhere: they take their place as spaces.
+    QString text = run.text;
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control) {
+            c = QLatin1Char(' ');
+        }
+    }
     QList<quint32> glyphs = raw.glyphIndexesForString(text);
     std::vector<qreal> advances;
     std::vector<qsizetype> starts;
@@ -272,16 +285,33 @@ void GdiDevice::textOut(const TextRun& run)
             complete = false;
         }
     }
-    if (run.dx.empty() && complete) {
+    // Three ways to draw: a glyph run when the font has every glyph; single
+    // characters at the stated advances when it lacks some; the text engine
+    // (font fallback, bidirectional text) otherwise.
+    const bool rightToLeft = hasRightToLeft(text);
+    const bool asGlyphRun = complete && !rightToLeft;
+    const bool perCharacter = !asGlyphRun && !run.dx.empty() && !rightToLeft;
+    QFont fallbackFont;
+    std::optional<QTextLayout> layout;
+    if (!asGlyphRun) {
+        fallbackFont = font;
+        fallbackFont.setPixelSize(renderPx);
+        fallbackFont.setUnderline(f.underline);
+        fallbackFont.setStrikeOut(f.strikeOut);
+    }
+    if (asGlyphRun && run.dx.empty()) {
         const QList<QPointF> natural = raw.advancesForGlyphIndexes(glyphs);
         for (qsizetype i = 0; i < natural.size() && i < qsizetype(advances.size()); ++i) {
             advances[std::size_t(i)] = natural[i].x();
         }
-    } else if (run.dx.empty()) {
-        const QFontMetricsF metrics(font);
-        for (std::size_t i = 0; i < starts.size(); ++i) {
-            const qsizetype units = (i + 1 < starts.size() ? starts[i + 1] : text.size()) - starts[i];
-            advances[i] = metrics.horizontalAdvance(text.mid(starts[i], units)) * renderPx / 100.0;
+    } else if (!asGlyphRun && !perCharacter) {
+        layout.emplace(text, fallbackFont);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        layout->endLayout();
+        if (run.dx.empty() && line.isValid() && !advances.empty()) {
+            std::fill(advances.begin(), advances.end(), 0);
+            advances.front() = line.horizontalAdvance();
         }
     }
     const qreal charExtra = m_state.textCharExtra * sx / unit;
@@ -329,7 +359,7 @@ void GdiDevice::textOut(const TextRun& run)
         m_painter.fillRect(QRectF(x0, baseline - ascent, width, ascent + descent), m_state.bkColor);
     }
     m_painter.setPen(m_state.textColor);
-    if (complete && !hasRightToLeft(text)) {
+    if (asGlyphRun) {
         QList<QPointF> positions;
         positions.reserve(glyphs.size());
         qreal x = x0;
@@ -344,23 +374,16 @@ void GdiDevice::textOut(const TextRun& run)
         glyphRun.setUnderline(f.underline);
         glyphRun.setStrikeOut(f.strikeOut);
         m_painter.drawGlyphRun(QPointF(0, 0), glyphRun);
-    } else {
-        // Font fallback and bidirectional text need the full text engine.
-        QFont drawn = font;
-        drawn.setPixelSize(renderPx);
-        drawn.setUnderline(f.underline);
-        drawn.setStrikeOut(f.strikeOut);
-        m_painter.setFont(drawn);
-        if (hasRightToLeft(text) || run.dx.empty()) {
-            m_painter.drawText(QPointF(x0, baseline), text);
-        } else {
-            qreal x = x0;
-            for (std::size_t i = 0; i < starts.size(); ++i) {
-                const qsizetype units = (i + 1 < starts.size() ? starts[i + 1] : text.size()) - starts[i];
-                m_painter.drawText(QPointF(x, baseline), text.mid(starts[i], units));
-                x += advances[i];
-            }
+    } else if (perCharacter) {
+        m_painter.setFont(fallbackFont);
+        qreal x = x0;
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const qsizetype units = (i + 1 < starts.size() ? starts[i + 1] : text.size()) - starts[i];
+            m_painter.drawText(QPointF(x, baseline), text.mid(starts[i], units));
+            x += advances[i];
         }
+    } else if (layout && layout->lineCount() > 0) {
+        layout->draw(&m_painter, QPointF(x0, baseline - layout->lineAt(0).ascent()));
     }
     if (clipped) {
         m_painter.restore();
