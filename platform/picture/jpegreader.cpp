@@ -393,12 +393,15 @@ DecodedPicture decodeJpeg(const QByteArray& data, const JpegDecodeRequest& reque
     job->cinfo.mem->max_memory_to_use =
         static_cast<long>(std::max<qint64>(1, request.memoryLimit - rgb32Bytes(outOriented)));
 
-    QImage& buffer = pool.acquire(outOriented, QImage::Format_RGB32);
-    if (buffer.isNull()) {
+    QImage& slot = pool.acquire(outOriented, QImage::Format_RGB32);
+    if (slot.isNull()) {
         result.status = {PictureFailure::TooLarge, QStringLiteral("Out of memory for the picture")};
         return result;
     }
-    job->dest = buffer.bits();
+    job->dest = slot.bits(); // the pool alone holds it: no copy
+    // Holding a copy keeps the pixels alive and the pool off them, should a
+    // progress callback start another decode with this decoder.
+    const QImage buffer = slot;
     job->destStride = buffer.bytesPerLine();
     job->image = &buffer;
     job->progress = request.progress ? &request.progress : nullptr;

@@ -118,12 +118,15 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
     if (displaySize.isEmpty()) {
         displaySize = QSize();
     }
+    // A progress callback may open another file with this decoder while the
+    // JPEG decodes: the data stays alive through this copy.
+    const QByteArray data = m_data;
     switch (m_format) {
     case PictureFormat::Jpeg:
-        return decodeJpeg(m_data, JpegDecodeRequest{displaySize, m_memoryLimit, progress}, m_pool);
+        return decodeJpeg(data, JpegDecodeRequest{displaySize, m_memoryLimit, progress}, m_pool);
     case PictureFormat::Bitmap:
     case PictureFormat::Icon:
-        return decodeQtPicture(m_data, m_format, QtPictureHeader{m_naturalSize, m_imageIndex}, m_memoryLimit,
+        return decodeQtPicture(data, m_format, QtPictureHeader{m_naturalSize, m_imageIndex}, m_memoryLimit,
                                displaySize, m_pool);
     case PictureFormat::EnhancedMetafile:
     case PictureFormat::Metafile:

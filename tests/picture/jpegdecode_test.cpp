@@ -222,6 +222,28 @@ TEST(JpegDecode, ReusesTheBufferOfAPictureNobodyShowsAnyMore)
     EXPECT_EQ(third.image.constBits(), firstBuffer);
 }
 
+TEST(JpegDecode, ProgressCallbackMayStartAnotherDecode)
+{
+    // The view repaints from the callback; a resize handled there shows the
+    // file again with the same decoder, so the outer decode must survive it.
+    const QByteArray outer = fixture::encodeJpeg(fixture::photoLike(64, 400));
+    const QByteArray inner = fixture::encodeJpeg(fixture::quadrants(64, 400));
+    PictureDecoder decoder;
+    ASSERT_TRUE(decoder.open(outer, PictureFormat::Jpeg).ok());
+    int nested = 0;
+    QImage innerImage;
+    const DecodedPicture result = decoder.decode({}, [&](const QImage&, const DecodeProgress&) {
+        if (nested++ == 0) {
+            ASSERT_TRUE(decoder.open(inner, PictureFormat::Jpeg).ok());
+            innerImage = decoder.decode().image;
+        }
+    });
+    ASSERT_TRUE(result.ok());
+    PictureDecoder plain;
+    EXPECT_EQ(result.image, decodeJpegData(plain, outer).image);
+    EXPECT_EQ(innerImage, decodeJpegData(plain, inner).image);
+}
+
 TEST(JpegDecode, ReducedDecodeBufferIsFreeAgainAtOnce)
 {
     const QByteArray jpeg = fixture::encodeJpeg(fixture::photoLike(640, 480));
