@@ -96,6 +96,7 @@ StagedOutputFile::StagedOutputFile(const std::string& path, bool replaceExisting
         if (fd >= 0) {
             m_fd = fd;
             m_tempPath = std::move(candidate);
+            keepModeOfReplacedFile();
             return;
         }
         if (errno != EEXIST && errno != EINTR) {
@@ -112,6 +113,16 @@ StagedOutputFile::~StagedOutputFile()
     }
     if (!m_committed && !m_tempPath.empty()) {
         ::unlink(m_tempPath.c_str());
+    }
+}
+
+void StagedOutputFile::keepModeOfReplacedFile()
+{
+    // A deciphered file that replaces one only its owner could read must not
+    // become readable by others.
+    struct stat info{};
+    if (m_replaceExisting && ::stat(m_path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        ::fchmod(m_fd, info.st_mode & 07777);
     }
 }
 

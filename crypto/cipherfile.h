@@ -8,7 +8,8 @@
 // output is written under a temporary name in its own folder and renamed to
 // its final name only when complete, so that a failed run (full disk,
 // unreadable input) never leaves a truncated file that looks whole, and an
-// existing file of that name stays as it was until the new one replaces it.
+// existing file of that name stays as it was until the new one replaces it
+// (and the new one takes over its permissions).
 // Every failure raises EInOutError with the system's error number.
 
 class CipherInputFile {
@@ -50,6 +51,7 @@ public:
     const std::string& temporaryPath() const { return m_tempPath; }
 
 private:
+    void keepModeOfReplacedFile();
     void closeFile();
     void moveIntoPlace();
 

@@ -106,6 +106,7 @@ void BM_File256_VlmEncrypt(benchmark::State& state)
     }
     argv.push_back(nullptr);
     long peakKiB = 0;
+    double childCpu = 0;
     for (auto _ : state) {
         pid_t child = 0;
         if (::posix_spawn(&child, VLM_PATH, nullptr, nullptr, argv.data(), environ) != 0) {
@@ -120,9 +121,13 @@ void BM_File256_VlmEncrypt(benchmark::State& state)
             return;
         }
         peakKiB = std::max(peakKiB, usage.ru_maxrss);
+        childCpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
     std::filesystem::remove(in + ".kqf");
     state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+    // The CPU column above is this process's; vlm's own is here.
+    state.counters["vlm_cpu_s_per_run"] = childCpu / static_cast<double>(state.iterations());
     finish(state);
 }
 

@@ -103,9 +103,13 @@ TEST(FileFailure, ExistingOutputIsReplacedOnlyWhenAllowed)
     EXPECT_EQ(errorOf([&] { cipher.EncipherData(false); }), EEXIST);
     EXPECT_EQ(readFile(folder / "plain.kqf"), kOldTarget);
 
+    // The replacement keeps the permissions of the file it replaces.
+    std::filesystem::permissions(folder / "plain.kqf", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     cipher.setReplaceOutput(true);
     cipher.EncipherData(false);
     EXPECT_EQ(readFile(folder / "plain.kqf").size(), 104u);
+    EXPECT_EQ(std::filesystem::status(folder / "plain.kqf").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"plain", "plain.kqf"}));
 }
 
