@@ -138,11 +138,6 @@ inline void fillTables(Tables& t, Encipher encipher)
     }
 }
 
-void fillTablesPortable(Tables& t)
-{
-    fillTables(t, encipherHalves);
-}
-
 #if defined(__x86_64__)
 #define VELMORA_BMI __attribute__((target("bmi")))
 
@@ -180,15 +175,21 @@ __attribute__((target("bmi"), flatten)) void fillTablesBmi(Tables& t)
 
 void expandKey(Tables& t, const std::uint8_t* key, std::size_t length)
 {
-    mixKey(t, key, length);
 #if defined(__x86_64__)
     static const bool hasBmi = __builtin_cpu_supports("bmi");
     if (hasBmi) {
+        mixKey(t, key, length);
         fillTablesBmi(t);
         return;
     }
 #endif
-    fillTablesPortable(t);
+    expandKeyPortable(t, key, length);
+}
+
+void expandKeyPortable(Tables& t, const std::uint8_t* key, std::size_t length)
+{
+    mixKey(t, key, length);
+    fillTables(t, encipherHalves);
 }
 
 } // namespace blowfish

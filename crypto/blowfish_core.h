@@ -95,5 +95,7 @@ void decipherBlocks(const Tables& t, const std::uint8_t* in, std::uint8_t* out, 
 // Mixes a key of 1 to 72 bytes, used cyclically, into tables that hold the
 // initial values, then runs the 521 encipherments that fill P and S.
 void expandKey(Tables& t, const std::uint8_t* key, std::size_t length);
+// The same without the instructions only some processors have.
+void expandKeyPortable(Tables& t, const std::uint8_t* key, std::size_t length);
 
 } // namespace blowfish

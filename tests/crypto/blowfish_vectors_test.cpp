@@ -2,9 +2,13 @@
 
 #include "cryptotest.h"
 
+#include "crypto/blowfish_core.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
@@ -199,4 +203,18 @@ TEST(BlowfishKey, EverySetUpStartsFromTheInitialTables)
     reused.setKey("second key, fresh");
     EXPECT_EQ(runBytes(reused, true, plain), expected);
     EXPECT_EQ(runBytes(reused, true, plain), expected);
+}
+
+TEST(BlowfishKey, ScheduleIsTheSameWithAndWithoutBitFieldInstructions)
+{
+    std::mt19937 generator(17);
+    for (std::size_t length = 8; length <= 65; ++length) {
+        const std::string key = randomKey(length, generator);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(key.data());
+        auto dispatched = std::make_unique<blowfish::Tables>(blowfish::kInitialTables);
+        auto portable = std::make_unique<blowfish::Tables>(blowfish::kInitialTables);
+        blowfish::expandKey(*dispatched, bytes, length);
+        blowfish::expandKeyPortable(*portable, bytes, length);
+        ASSERT_EQ(std::memcmp(dispatched.get(), portable.get(), sizeof(blowfish::Tables)), 0) << "length " << length;
+    }
 }
