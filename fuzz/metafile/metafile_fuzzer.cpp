@@ -5,6 +5,14 @@
 
 #include <cstdlib>
 
+// Qt keeps fontconfig patterns for font fallback in caches that the leak
+// checker cannot see through fontconfig's own frames; they are bounded by
+// the number of fonts installed, not by the inputs.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static int argc = 1;
