@@ -117,7 +117,10 @@ bool GdiDevice::sameFont(const GdiFont& a, const GdiFont& b)
 
 QFont GdiDevice::makeFont(const GdiFont& f) const
 {
-    QFont font(f.face.isEmpty() ? QStringLiteral("Sans Serif") : f.face);
+    // Symbol text is turned into Unicode by decodeAnsi; the face that stands
+    // in for Symbol here has no Unicode map, so a serif face draws it.
+    const bool unicodeSymbol = f.charSet == 2 && f.face.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;
+    QFont font(f.face.isEmpty() ? QStringLiteral("Sans Serif") : unicodeSymbol ? QStringLiteral("Serif") : f.face);
     switch (f.pitchAndFamily & 0xF0) {
     case 0x10:
         font.setStyleHint(QFont::Serif);
