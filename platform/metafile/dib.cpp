@@ -119,20 +119,27 @@ QList<QRgb> readColors(ByteReader& in, const DibHeader& h, bool paletteIndexes)
     return colors;
 }
 
-int maskShift(quint32 mask)
-{
-    return mask == 0 ? 0 : std::countr_zero(mask);
-}
-
-quint8 maskChannel(quint32 pixel, quint32 mask)
-{
-    if (mask == 0) {
-        return 0;
+// One colour channel of a bit-field pixel, scaled to eight bits.
+class MaskChannel {
+public:
+    explicit MaskChannel(quint32 mask)
+        : m_mask(mask), m_shift(mask == 0 ? 0 : std::countr_zero(mask)), m_max(mask == 0 ? 0 : mask >> m_shift)
+    {
     }
-    const quint32 value = (pixel & mask) >> maskShift(mask);
-    const quint32 max = mask >> maskShift(mask);
-    return quint8(max == 0 ? 0 : (quint64(value) * 255 + max / 2) / max);
-}
+    quint8 operator()(quint32 pixel) const
+    {
+        const quint32 value = (pixel & m_mask) >> m_shift;
+        if (m_max == 255) {
+            return quint8(value);
+        }
+        return quint8(m_max == 0 ? 0 : (quint64(value) * 255 + m_max / 2) / m_max);
+    }
+
+private:
+    quint32 m_mask;
+    int m_shift;
+    quint32 m_max;
+};
 
 QImage decodeRle(const DibHeader& h, ByteReader& in, const QList<QRgb>& colors)
 {
@@ -271,6 +278,10 @@ std::optional<Dib> decodeDib(ByteReader info, ByteReader bits, bool paletteIndex
     if (h.bitCount == 16 && !masked) {
         masks = {0x7C00, 0x03E0, 0x001F, 0};
     }
+    const MaskChannel red(masks[0]);
+    const MaskChannel green(masks[1]);
+    const MaskChannel blue(masks[2]);
+    const MaskChannel alpha(masks[3]);
     const auto* base = reinterpret_cast<const uchar*>(bits.data());
     for (qint64 r = 0; r < rows; ++r) {
         const uchar* src = base + r * stride;
@@ -291,9 +302,7 @@ std::optional<Dib> decodeDib(ByteReader info, ByteReader bits, bool paletteIndex
             auto* out = reinterpret_cast<QRgb*>(dst);
             for (int x = 0; x < width; ++x) {
                 const quint32 pixel = quint32(src[2 * x]) | (quint32(src[2 * x + 1]) << 8);
-                const quint8 a = masks[3] ? maskChannel(pixel, masks[3]) : 255;
-                out[x] = qRgba(maskChannel(pixel, masks[0]), maskChannel(pixel, masks[1]),
-                               maskChannel(pixel, masks[2]), a);
+                out[x] = qRgba(red(pixel), green(pixel), blue(pixel), masks[3] ? alpha(pixel) : 255);
             }
             break;
         }
@@ -301,13 +310,18 @@ std::optional<Dib> decodeDib(ByteReader info, ByteReader bits, bool paletteIndex
             if (!masked) {
                 auto* out = reinterpret_cast<QRgb*>(dst);
                 std::memcpy(out, src, std::size_t(width) * 4);
-                for (int x = 0; x < width; ++x) {
-                    if (!withAlpha) {
+                if (!withAlpha) {
+                    for (int x = 0; x < width; ++x) {
                         out[x] |= 0xff000000; // GDI ignores the fourth byte
-                    } else {
+                    }
+                } else {
+                    // Premultiplied colours never exceed their alpha.
+                    for (int x = 0; x < width; ++x) {
                         const QRgb p = out[x];
                         const int a = qAlpha(p);
-                        out[x] = qRgba(std::min(qRed(p), a), std::min(qGreen(p), a), std::min(qBlue(p), a), a);
+                        if (qRed(p) > a || qGreen(p) > a || qBlue(p) > a) {
+                            out[x] = qRgba(std::min(qRed(p), a), std::min(qGreen(p), a), std::min(qBlue(p), a), a);
+                        }
                     }
                 }
             } else {
@@ -315,9 +329,7 @@ std::optional<Dib> decodeDib(ByteReader info, ByteReader bits, bool paletteIndex
                 for (int x = 0; x < width; ++x) {
                     quint32 pixel = 0;
                     std::memcpy(&pixel, src + 4 * x, 4);
-                    const quint8 a = masks[3] ? maskChannel(pixel, masks[3]) : 255;
-                    out[x] = qRgba(maskChannel(pixel, masks[0]), maskChannel(pixel, masks[1]),
-                                   maskChannel(pixel, masks[2]), a);
+                    out[x] = qRgba(red(pixel), green(pixel), blue(pixel), masks[3] ? alpha(pixel) : 255);
                 }
             }
             break;
