@@ -1,9 +1,145 @@
+// vlm render: what the view pane shows for a file, as a PNG, through the
+// same pane as the program's window.
 #include "cli/commands.h"
 
-#include <cstdio>
+#include "viewer/filekind.h"
+#include "viewer/viewpane.h"
 
-int runRender(int, char**)
+#include <QApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: vlm render [--pass-file FILE] [--size WxH] [--fit] [--keep-aspect] FILE OUT.png\n"
+    "Renders what Velmora's view pane shows for FILE in a pane of the given size\n"
+    "(640x460 unless told) into OUT.png: a picture at natural size or fitted to\n"
+    "the pane, a text view or a rich-text view.\n\n"
+    "  --size WxH      the pane's size in pixels\n"
+    "  --fit           fit pictures to the pane (the \"Full screen image\" setting)\n"
+    "  --keep-aspect   keep a fitted picture's aspect ratio\n"
+    "  --pass-file F   the pass phrase for an enciphered file, on F's first line\n"
+    "  --help          show this help and end\n";
+
+std::optional<QSize> parseSize(const char* text)
 {
-    std::fprintf(stderr, "vlm render: not available yet\n");
+    const QString s = QString::fromLocal8Bit(text);
+    const QStringList parts = s.split(u'x', Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    if (parts.size() != 2) {
+        return std::nullopt;
+    }
+    bool okW = false;
+    bool okH = false;
+    const int w = parts[0].toInt(&okW);
+    const int h = parts[1].toInt(&okH);
+    // Big enough for the pane's frame and scroll bars, small enough for memory.
+    if (!okW || !okH || w < 40 || h < 40 || w > 16384 || h > 16384) {
+        return std::nullopt;
+    }
+    return QSize(w, h);
+}
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "vlm render: %s\nTry \"vlm render --help\".\n", message.c_str());
     return 2;
+}
+
+} // namespace
+
+int runRender(int argc, char** argv)
+{
+    QSize size(640, 460);
+    bool fit = false;
+    bool keepAspect = false;
+    QStringList files;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(arg, "--fit") == 0) {
+            fit = true;
+        } else if (std::strcmp(arg, "--keep-aspect") == 0) {
+            keepAspect = true;
+        } else if (std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--pass-file") == 0) {
+            if (i + 1 >= argc) {
+                return usageError(std::string(arg) + " needs a value");
+            }
+            if (std::strcmp(arg, "--size") == 0) {
+                const auto parsed = parseSize(argv[++i]);
+                if (!parsed) {
+                    return usageError("the size must be WIDTHxHEIGHT, each 40 to 16384");
+                }
+                size = *parsed;
+            } else {
+                ++i;   // only enciphered files use it
+            }
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            return usageError(std::string("unknown option ") + arg);
+        } else {
+            files.append(QString::fromLocal8Bit(arg));
+        }
+    }
+    if (files.size() != 2) {
+        return usageError("give one file to render and one PNG to write");
+    }
+    const QString path = files[0];
+    const QString out = files[1];
+
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+
+    const QByteArray name = QFile::encodeName(path);
+    if (!QFileInfo(path).isFile()) {
+        std::fprintf(stderr, "vlm render: %s: no such file\n", name.constData());
+        return 1;
+    }
+    TViewPane pane;
+    pane.resize(size);
+    pane.show();
+    QApplication::processEvents();
+
+    QString error;
+    switch (fileKindOf(path)) {
+    case fkText:
+        error = pane.showText(path);
+        break;
+    case fkRichText:
+        error = pane.showRichText(path);
+        break;
+    case fkImage:
+        if (!pane.showPicture(path, fit, keepAspect).loaded) {
+            error = QStringLiteral("Error: Unknown picture format");
+        }
+        break;
+    case fkEncrypted:
+        error = QStringLiteral("enciphered files cannot be rendered yet");
+        break;
+    case fkNone:
+        error = QStringLiteral("not a kind of file the viewer shows");
+        break;
+    }
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "vlm render: %s: %s\n", name.constData(), error.toLocal8Bit().constData());
+        return 1;
+    }
+    QApplication::processEvents();
+    if (!pane.grab().save(out, "PNG")) {
+        std::fprintf(stderr, "vlm render: %s: cannot write the PNG\n", QFile::encodeName(out).constData());
+        return 1;
+    }
+    return 0;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "crypto/blowunit.h"
+#include "viewer/filekind.h"
+
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
@@ -25,17 +28,11 @@ class TImage;
 class TSettingsForm;
 class TViewPane;
 
-// The kind of a path by its extension.
-enum TFileKind { fkNone = 0, fkText = 1, fkRichText = 2, fkImage = 3, fkEncrypted = 4 };
-
 // Program-wide state shared by the windows.
 extern QString ApplicationTitle;   // "Velmora"
 extern QString HelpFile;           // the user guide, made absolute at start
 extern QString ChosenFolder;       // last folder chosen in the folder dialogs
 extern QString ProgVersionText;    // "1.10" once the root key has been read
-
-// One pattern per picture extension the loader reads, joined by semicolons.
-extern const QString ImageMask;
 
 // Shows a message box captioned with the application title. Tests replace
 // the box through MessageHook so that nothing modal blocks them.
@@ -120,6 +117,7 @@ public:
     TATStatusbar* StatusBar = nullptr;
     QTimer Timer1;   // slide show
     QTimer Timer2;   // inactivity
+    TBlowFish BlowFish1;   // files: input from a file, electronic codebook
 
     // --- fields ------------------------------------------------------------
     QString PassPhrase;          // empty: no pass phrase set

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusTipEvent>
@@ -40,7 +41,6 @@ QString ApplicationTitle = QStringLiteral("Velmora");
 QString HelpFile = QStringLiteral("vlm.html");
 QString ChosenFolder;
 QString ProgVersionText;
-const QString ImageMask = QStringLiteral("*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
 MessageHookFn MessageHook;
 
 namespace {
@@ -119,10 +119,14 @@ TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
     composeMenu();
     composeBrowser();
     composeViewPane();
+    BlowFish1.setInputType(TSourceType::SourceFile);
+    BlowFish1.setCipherMode(TCipherMode::ECBMode);
     Timer1.setInterval(2000);
     Timer2.setInterval(60000);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { HelpButtonClick(); });
     for (QWidget* w : {static_cast<QWidget*>(FileListBox1), static_cast<QWidget*>(DirectoryListBox1),
                        static_cast<QWidget*>(Panel2), static_cast<QWidget*>(Image1)}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);

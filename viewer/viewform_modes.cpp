@@ -22,31 +22,8 @@ const QString kRichTextMask = QStringLiteral("*.rtf");
 
 TFileKind TViewForm::FileKind(const QString& path) const
 {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString ext = dot < 0 ? QString() : name.mid(dot).toLower();
-    TFileKind result = fkNone;
-    if (ext == QStringLiteral(".txt")) {
-        result = fkText;
-    }
-    if (ext == QStringLiteral(".rtf")) {
-        result = fkRichText;
-    }
-    // A substring test, as it always was: every dotted prefix of an image
-    // extension (".jp", ".e", a lone ".") counts as an image too.
-    if (!ext.isEmpty() && ImageMask.contains(ext)) {
-        result = fkImage;
-    }
-    if (ext == QStringLiteral(".kqf")) {
-        result = fkEncrypted;
-    }
-    return result;
+    return fileKindOf(path);
 }
-
-namespace {
-
-
-} // namespace
 
 static void applyKind(TViewForm& form, const QString& mask, QAction* menu, QAction* button)
 {

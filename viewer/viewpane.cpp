@@ -173,14 +173,11 @@ QString TViewPane::showRichText(const QString& path)
         RichEdit1->clear();
         return readError(file);
     }
-    // A fresh document, handed over whole: reading into a laid-out one is slow.
+    // A fresh document, handed over whole: reading into a laid-out one is
+    // slow. The edit owns it and deletes the one it replaces.
     auto* document = new QTextDocument(RichEdit1);
     RtfReader::read(bytes, *document);
-    QTextDocument* old = RichEdit1->document();
     RichEdit1->setDocument(document);
-    if (old != nullptr && old->parent() == RichEdit1) {
-        old->deleteLater();
-    }
     return {};
 }
 

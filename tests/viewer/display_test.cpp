@@ -1,0 +1,214 @@
+#include "viewerfixture.h"
+
+#include "controls/atstatusbar.h"
+#include "controls/timage.h"
+#include "platform/widgets/directorylistbox.h"
+#include "platform/widgets/filelistbox.h"
+#include "viewer/viewpane.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+class DisplayTest : public ViewerTest {
+protected:
+    QString picture(const QString& name, QSize size, const char* format = nullptr)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkMagenta);
+        const QString path = folder() + "/" + name;
+        EXPECT_TRUE(image.save(path, format));
+        return path;
+    }
+
+    QString textFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder() + "/" + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    void startIn()
+    {
+        start();
+        form->DirectoryListBox1->setDirectory(folder());
+        messages.clear();
+    }
+};
+
+TEST_F(DisplayTest, TextPictureTextSwapsTheViewsAndScrollBars)
+{
+    const QString text = textFile("notes.txt", "line one\nline two\n");
+    const QString photo = picture("photo.jpg", {120, 90});
+    startIn();
+    form->ShowFile(text);
+    EXPECT_FALSE(form->Memo1->isHidden());
+    EXPECT_TRUE(form->Image1->isHidden());
+    EXPECT_TRUE(form->HScrollBar->isHidden() && form->VScrollBar->isHidden());
+    form->ShowFile(photo);
+    EXPECT_TRUE(form->Memo1->isHidden());
+    EXPECT_FALSE(form->Image1->isHidden());
+    EXPECT_FALSE(form->HScrollBar->isHidden() || form->VScrollBar->isHidden());
+    EXPECT_EQ(form->Image1->size(), QSize(120, 90));
+    form->ShowFile(text);
+    EXPECT_FALSE(form->Memo1->isHidden());
+    EXPECT_TRUE(form->HScrollBar->isHidden() && form->VScrollBar->isHidden());
+    EXPECT_EQ(form->Memo1->toPlainText(), "line one\nline two\n");
+    EXPECT_EQ(form->ShownFile, text);
+}
+
+TEST_F(DisplayTest, TextEncodingsFollowThePlatformRules)
+{
+    startIn();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"utf8.txt", "caf\xC3\xA9", QStringLiteral("caf\u00e9")},
+        {"bom8.txt", "\xEF\xBB\xBFna\xC3\xAFve", QStringLiteral("na\u00efve")},
+        {"utf16.txt", QByteArray("\xFF\xFEh\0i\0", 6), QStringLiteral("hi")},
+        {"cp1252.txt", "caf\xE9 \x80 \x96", QStringLiteral("caf\u00e9 \u20ac \u2013")},
+        {"binary.txt", QByteArray("a\0b", 3), QStringLiteral("a\ufffdb")},
+    };
+    for (const Case& c : cases) {
+        form->ShowFile(textFile(c.name, c.bytes));
+        EXPECT_EQ(form->Memo1->toPlainText(), c.shown) << c.name;
+    }
+}
+
+TEST_F(DisplayTest, NaturalSizeScrollRangesFollowTheWindow)
+{
+    const QString small = picture("small.bmp", {100, 100});
+    const QString large = picture("large.bmp", {1000, 800});
+    startIn();
+    form->ShowFile(small);
+    form->ShowFile(large);
+    // The ranges were set for the picture shown before.
+    EXPECT_EQ(form->HScrollBar->maximum(), 13);
+    EXPECT_EQ(form->VScrollBar->maximum(), 13);
+    form->ResetImage();   // the window is about to move or resize
+    EXPECT_EQ(form->HScrollBar->maximum(), 125);
+    EXPECT_EQ(form->VScrollBar->maximum(), 100);
+    EXPECT_EQ(form->HScrollBar->pageStep(), 16);
+    EXPECT_EQ(form->Image1->pos(), QPoint(2, 2));
+    form->HScrollBar->setValue(5);
+    EXPECT_EQ(form->Image1->x(), -40);
+    form->VScrollBar->setValue(3);
+    EXPECT_EQ(form->Image1->y(), -24);
+}
+
+TEST_F(DisplayTest, FittedPicturesFollowTheAspectArithmetic)
+{
+    const QString wide = picture("wide.jpg", {400, 200});
+    const QString tall = picture("tall.jpg", {200, 400});
+    startIn();
+    settings->StretchCheckBox->setChecked(true);
+    settings->AspectCheckBox->setChecked(true);
+    const QRect fill = form->Panel2->contentsRect();
+    form->ShowFile(wide);
+    EXPECT_TRUE(form->HScrollBar->isHidden() && form->VScrollBar->isHidden());
+    EXPECT_EQ(form->Image1->geometry(), QRect(fill.topLeft(), QSize(fill.width(), fill.width() * 200 / 400)));
+    form->ShowFile(tall);
+    EXPECT_EQ(form->Image1->size(), QSize(fill.height() * 200 / 400, fill.height()));
+    settings->AspectCheckBox->setChecked(false);
+    form->ShowFile(wide);
+    EXPECT_EQ(form->Image1->geometry(), fill);
+    EXPECT_EQ(form->Image1->pixels().size(), fill.size()) << "decoded for the pixels it shows";
+}
+
+TEST_F(DisplayTest, UnknownPictureIsReportedAndTheViewCleared)
+{
+    const QString good = picture("good.jpg", {50, 50});
+    const QString bmpAsJpg = picture("really-a-bitmap.jpg", {50, 50}, "BMP");
+    const QString empty = textFile("empty.bmp", "");
+    const QString cut = textFile("cut.jpg", QByteArray::fromRawData("\xFF\xD8\xFF", 3));
+    startIn();
+    for (const QString& bad : {bmpAsJpg, empty, cut}) {
+        form->ShowFile(good);
+        ASSERT_TRUE(form->Image1->hasPicture());
+        messages.clear();
+        form->ShowFile(bad);
+        ASSERT_EQ(messages.size(), 1u) << bad.toStdString();
+        EXPECT_EQ(messages[0].text, "Error: Unknown picture format");
+        EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+        EXPECT_FALSE(form->Image1->hasPicture());
+        EXPECT_FALSE(form->Timer2.isActive());
+        EXPECT_FALSE(form->PrintButton->isEnabled());
+        EXPECT_TRUE(form->updatesEnabled()) << "the drawing freeze is released";
+    }
+}
+
+TEST_F(DisplayTest, AFolderWhoseFirstPictureFailsDoesNotLoop)
+{
+    picture("a-broken.jpg", {20, 20}, "BMP");
+    picture("b.jpg", {20, 20});
+    startIn();
+    // The kind switch shows entry 0, which fails once and leaves the view empty.
+    EXPECT_EQ(messages.size(), 0u);
+    form->ImageFilesMenuClick();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(form->Image1->hasPicture());
+}
+
+TEST_F(DisplayTest, InactivityTimerStartsWithTheFirstDisplayOnly)
+{
+    const QString a = picture("a.jpg", {20, 20});
+    const QString b = picture("b.jpg", {20, 20});
+    startIn();
+    form->ClearImageButtonClick();
+    EXPECT_FALSE(form->Timer2.isActive());
+    form->FileListBox1->setSelected(0, true);
+    form->ShowFile(a);
+    ASSERT_TRUE(form->Timer2.isActive());
+    const int left = form->Timer2.remainingTime();
+    QTest::qWait(30);
+    form->ShowFile(b);
+    EXPECT_LE(form->Timer2.remainingTime(), left) << "a running timer is not restarted";
+    form->Timer2Timer();
+    EXPECT_FALSE(form->Image1->hasPicture());
+    EXPECT_FALSE(form->Timer2.isActive());
+    EXPECT_EQ(form->FileListBox1->selCount(), 1) << "the selection stays";
+}
+
+TEST_F(DisplayTest, ClearViewEmptiesTheViewAndTheSelection)
+{
+    picture("a.jpg", {20, 20});
+    startIn();
+    ASSERT_TRUE(form->Image1->hasPicture());
+    form->ClearImageButtonClick();
+    EXPECT_FALSE(form->Image1->hasPicture());
+    EXPECT_EQ(form->FileListBox1->selCount(), 0);
+    EXPECT_FALSE(form->StopButton->isEnabled());
+    EXPECT_TRUE(form->SettingsButton->isEnabled());
+}
+
+TEST_F(DisplayTest, EmptyPathOnlyWritesTheStatus)
+{
+    picture("a.jpg", {20, 20});
+    startIn();
+    form->ShowFile(QString());
+    EXPECT_EQ(form->StatusBar->Text(), "File: ");
+    EXPECT_TRUE(form->Image1->hasPicture());
+}
+
+TEST_F(DisplayTest, UnreadableTextIsReportedAndTheProgramGoesOn)
+{
+    startIn();
+    form->ShowFile(folder() + "/missing.txt");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.indexOf("missing.txt"), -1);
+    EXPECT_EQ(form->Memo1->toPlainText(), "");
+}
+
+} // namespace

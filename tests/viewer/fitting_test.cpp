@@ -1,0 +1,68 @@
+#include "viewer/filekind.h"
+#include "viewer/fitting.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FitCase {
+    QSize fill;
+    QSize picture;
+    bool aspect;
+    QSize expected;
+};
+
+TEST(Fitting, PictureFitsByItsOrientation)
+{
+    const FitCase cases[] = {
+        {{600, 500}, {400, 200}, true, {600, 300}},     // wide: takes the width
+        {{600, 500}, {200, 400}, true, {250, 500}},     // tall: takes the height
+        {{600, 500}, {300, 300}, true, {500, 500}},     // square counts as tall
+        {{300, 100}, {400, 200}, true, {300, 150}},     // wide in a low pane ends taller than the pane
+        {{600, 500}, {3, 2}, true, {600, 400}},
+        {{600, 500}, {1000, 3}, true, {600, 1}},        // truncating division
+        {{600, 500}, {1000, 1}, true, {600, 0}},
+        {{600, 500}, {400, 200}, false, {600, 500}},    // stretched, aspect ignored
+        {{600, 500}, {0, 200}, true, {}},               // no area: nothing to fit
+        {{600, 500}, {200, 0}, false, {}},
+        {{32767, 500}, {60000, 59999}, true, {32767, 32766}},   // no 32-bit overflow
+    };
+    for (const FitCase& c : cases) {
+        EXPECT_EQ(fitting::fitPicture(c.fill, c.picture, c.aspect), c.expected)
+            << c.picture.width() << "x" << c.picture.height() << " into " << c.fill.width() << "x" << c.fill.height();
+    }
+}
+
+TEST(Fitting, ScrollRangesSpanTheWholePicture)
+{
+    struct Case {
+        int extent;
+        int maximum;
+        int pageStep;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 1, 1}, Case{8, 1, 1}, Case{9, 2, 1}, Case{100, 13, 2},
+                          Case{1000, 125, 16}, Case{800, 100, 13}, Case{-5, 0, 0}}) {
+        const int maximum = fitting::scrollMaximum(c.extent, 8);
+        EXPECT_EQ(maximum, c.maximum) << c.extent;
+        EXPECT_EQ(fitting::scrollPageStep(maximum, 8), c.pageStep) << c.extent;
+    }
+}
+
+TEST(FileKind, ExtensionsDecideTheKindAndImagePrefixesCount)
+{
+    const std::pair<const char*, TFileKind> cases[] = {
+        {"notes.txt", fkText},       {"NOTES.TXT", fkText},    {"letter.rtf", fkRichText},
+        {"photo.JPG", fkImage},      {"photo.jpeg", fkImage},  {"icon.ico", fkImage},
+        {"chart.emf", fkImage},      {"clip.WMF", fkImage},    {"pic.bmp", fkImage},
+        {"photo.jpg.kqf", fkEncrypted}, {"secret.KQF", fkEncrypted}, {"noextension", fkNone},
+        {"name.jp", fkImage},        {"name.e", fkImage},      {"name.", fkImage},
+        {"name.bm", fkImage},        {"name.pg", fkNone},      {"name.jpgx", fkNone},
+        {"name.png", fkNone},        {"/a.txt/file", fkNone},  {"/dir.d/photo.jpg", fkImage},
+        {"", fkNone},
+    };
+    for (const auto& [path, kind] : cases) {
+        EXPECT_EQ(fileKindOf(QString::fromUtf8(path)), kind) << path;
+    }
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+#include "viewer/filekind.h"
+
+#include <QFileInfo>
+
+const QString ImageMask = QStringLiteral("*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
+
+TFileKind fileKindOf(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString ext = dot < 0 ? QString() : name.mid(dot).toLower();
+    TFileKind result = fkNone;
+    if (ext == QStringLiteral(".txt")) {
+        result = fkText;
+    }
+    if (ext == QStringLiteral(".rtf")) {
+        result = fkRichText;
+    }
+    if (!ext.isEmpty() && ImageMask.contains(ext)) {
+        result = fkImage;
+    }
+    if (ext == QStringLiteral(".kqf")) {
+        result = fkEncrypted;
+    }
+    return result;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The kind of a path by its extension.
+enum TFileKind { fkNone = 0, fkText = 1, fkRichText = 2, fkImage = 3, fkEncrypted = 4 };
+
+// One pattern per picture extension the loader reads, joined by semicolons,
+// in the order jpg, jpeg, bmp, ico, emf, wmf.
+extern const QString ImageMask;
+
+// Later tests override earlier ones. The image test is a substring test of
+// the mask, so every dotted prefix of an image extension (".jp", ".e", a
+// lone ".") counts as an image; stored habits rely on it.
+TFileKind fileKindOf(const QString& path);
