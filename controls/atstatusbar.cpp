@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLocale>
 
@@ -36,8 +37,7 @@ TATStatusbar::TATStatusbar(QWidget* parent) : QStatusBar(parent)
     setFixedHeight(22);
     setSizeGripEnabled(true);
 
-    m_panels[0] = makePanel(this, 0, Qt::AlignLeft);
-    m_panels[0]->setMinimumWidth(0);
+    m_panels[0] = makePanel(this, -1, Qt::AlignLeft);
     m_panels[1] = makePanel(this, kDateWidth, Qt::AlignLeft);
     m_panels[2] = makePanel(this, kDayWidth, Qt::AlignHCenter);
     m_panels[3] = makePanel(this, kTimeWidth, Qt::AlignLeft);
@@ -129,11 +129,44 @@ void TATStatusbar::applyMessageWidth()
 {
     const QWidget* form = window();
     const int outer = form != nullptr ? form->frameGeometry().width() : width();
-    m_panels[0]->setFixedWidth(outer > kClockWidth ? outer - kClockWidth : 0);
+    m_messageWidth = outer > kClockWidth ? outer - kClockWidth : 0;
+    // A ceiling, not a fixed width, so that the panel never holds the form
+    // wider than the user makes it.
+    m_panels[0]->setMinimumWidth(0);
+    m_panels[0]->setMaximumWidth(m_messageWidth);
 }
 
 void TATStatusbar::resizeEvent(QResizeEvent* event)
 {
     QStatusBar::resizeEvent(event);
     applyMessageWidth();
+}
+
+// The message panel follows the owning form's width, which can settle after
+// the bar's own size.
+void TATStatusbar::watchForm()
+{
+    QWidget* form = window();
+    if (form != m_watchedForm && form != this) {
+        if (m_watchedForm != nullptr) {
+            m_watchedForm->removeEventFilter(this);
+        }
+        m_watchedForm = form;
+        m_watchedForm->installEventFilter(this);
+    }
+}
+
+void TATStatusbar::showEvent(QShowEvent* event)
+{
+    QStatusBar::showEvent(event);
+    watchForm();
+    applyMessageWidth();
+}
+
+bool TATStatusbar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedForm && event->type() == QEvent::Resize) {
+        applyMessageWidth();
+    }
+    return QStatusBar::eventFilter(watched, event);
 }

@@ -45,6 +45,9 @@ public:
     // The panels: 0 message, then date, day name and time.
     QLabel* panel(int index) const { return m_panels.at(size_t(index)); }
     int panelCount() const { return kPanelCount; }
+    // The message panel's width: the owning form's outer width less the
+    // clock's, or 0 when the form is no wider than the clock.
+    int messageWidth() const { return m_messageWidth; }
 
     // The English day name of a Qt day of the week (Monday 1 .. Sunday 7).
     static QString englishDayName(int qtDayOfWeek);
@@ -54,10 +57,15 @@ public:
 protected:
     virtual void Tick();
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void RestartTimer();
     void applyMessageWidth();
+    void watchForm();
+
+    QWidget* m_watchedForm = nullptr;
 
     std::array<QLabel*, kPanelCount> m_panels{};
     QTimer m_timer;
@@ -66,4 +74,5 @@ private:
     bool m_displayDay = true;
     bool m_displayTime = true;
     int m_interval = 1000;
+    int m_messageWidth = 0;
 };
