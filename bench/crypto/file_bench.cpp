@@ -1,6 +1,7 @@
 // Enciphering a 256 MiB file: vlm encrypt as a separate process, the
 // component in this process, and the plain 4096-byte OpenSSL loop, over the
-// same file in the same run. Wall time, and vlm's peak resident memory.
+// same file in the same run. Wall time, and vlm's peak resident memory and
+// CPU time.
 
 #include "peers.h"
 
@@ -64,6 +65,19 @@ const BenchFiles& files()
     return instance;
 }
 
+// VmHWM of a running process, in KiB; 0 once it has ended.
+long highWaterKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return 0;
+}
+
 void finish(benchmark::State& state)
 {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kFileSize));
@@ -93,8 +107,7 @@ void BM_File256_VelmoraComponent(benchmark::State& state)
     finish(state);
 }
 
-// vlm encrypt as a script would run it; the child's peak resident memory
-// comes from wait4.
+// vlm encrypt as a script would run it, with its peak resident memory.
 void BM_File256_VlmEncrypt(benchmark::State& state)
 {
     const std::string pass = files().path("pass");
@@ -115,12 +128,17 @@ void BM_File256_VlmEncrypt(benchmark::State& state)
         }
         int status = 0;
         rusage usage{};
-        ::wait4(child, &status, 0, &usage);
+        // ru_maxrss would include this process's memory, which the child
+        // shared until it started vlm; the child's own high-water mark is
+        // read while it runs instead.
+        while (::wait4(child, &status, WNOHANG, &usage) == 0) {
+            peakKiB = std::max(peakKiB, highWaterKiB(child));
+            ::usleep(2000);
+        }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("vlm encrypt failed");
             return;
         }
-        peakKiB = std::max(peakKiB, usage.ru_maxrss);
         childCpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
