@@ -56,7 +56,8 @@ QPen GdiDevice::makePen() const
         pen.setCosmetic(true);
         pen.setWidthF(1.0);
     } else {
-        pen.setWidthF(p.width);
+        // Qt refuses (and logs) wider pens; no sound picture needs them.
+        pen.setWidthF(std::min<qreal>(p.width, 32767));
     }
     switch (p.style & PsEndcapMask) {
     case PsEndcapSquare:
