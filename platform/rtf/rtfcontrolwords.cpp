@@ -193,14 +193,14 @@ void Interpreter::textKeyword(Kw kw, const Token& token)
         return;
     case Kw::Page:
         flushRun();
-        m_builder.setTableLevel(tableLevel());
+        m_builder.setTableLevel(tableLevel(), m_cellEdges);
         m_builder.pageBreak(blockFormat(state.para), charFormat(state.chars));
         return;
     case Kw::Cell:
     case Kw::NestCell:
         flushRun();
-        m_builder.endCell(kw == Kw::Cell ? 1 : std::max(tableLevel(), 2), blockFormat(state.para),
-                          charFormat(state.chars));
+        m_builder.endCell(kw == Kw::Cell ? 1 : std::max(tableLevel(), 2), m_cellEdges,
+                          blockFormat(state.para), charFormat(state.chars));
         return;
     case Kw::Row:
         flushRun();

@@ -282,7 +282,7 @@ void Interpreter::flushRun()
             m_run[i] = QChar(QChar::ReplacementCharacter);
         }
     }
-    m_builder.setTableLevel(tableLevel());
+    m_builder.setTableLevel(tableLevel(), m_cellEdges);
     m_builder.appendText(m_run, charFormat(m_runState));
     m_run.clear();
 }
@@ -291,7 +291,7 @@ void Interpreter::endParagraph()
 {
     flushBytes();
     flushRun();
-    m_builder.setTableLevel(tableLevel());
+    m_builder.setTableLevel(tableLevel(), m_cellEdges);
     m_builder.endParagraph(blockFormat(top().para), charFormat(top().chars));
 }
 
@@ -332,7 +332,7 @@ void Interpreter::emitPicture()
     }
     flushBytes();
     flushRun();
-    m_builder.setTableLevel(tableLevel());
+    m_builder.setTableLevel(tableLevel(), m_cellEdges);
     m_builder.appendImage(picture->image, picture->displaySize);
 }
 
