@@ -76,18 +76,22 @@ void GdiDevice::setWindowExt(QSizeF extent)
 
 void GdiDevice::setViewportOrg(QPointF origin)
 {
-    if (!m_setup.fixedViewport) {
-        m_state.viewportOrg = origin;
-        mappingChanged();
-    }
+    m_state.viewportOrg = origin;
+    mappingChanged();
 }
 
 void GdiDevice::setViewportExt(QSizeF extent)
 {
-    if (!m_setup.fixedViewport && usableExtent(extent)) {
-        m_state.viewportExt = extent;
-        mappingChanged();
+    if (!usableExtent(extent)) {
+        return;
     }
+    // A WMF that states a viewport is played into a device of that size,
+    // scaled onto the target: later origins and extents keep their meaning.
+    if (m_setup.fixedViewport && !m_virtualDevice) {
+        m_virtualDevice = QSizeF(std::fabs(extent.width()), std::fabs(extent.height()));
+    }
+    m_state.viewportExt = extent;
+    mappingChanged();
 }
 
 void GdiDevice::offsetWindowOrg(QPointF offset)
@@ -151,7 +155,14 @@ QTransform GdiDevice::logicalToDevice() const
     double sy = 1;
     QPointF viewportOrg = s.viewportOrg;
     const QSizeF perMm = m_setup.devicePixelsPerMm;
-    if (m_setup.fixedViewport) {
+    if (m_setup.fixedViewport && m_virtualDevice) {
+        const double kx = m_setup.target.width() / m_virtualDevice->width();
+        const double ky = m_setup.target.height() / m_virtualDevice->height();
+        sx = s.viewportExt.width() / s.windowExt.width() * kx;
+        sy = s.viewportExt.height() / s.windowExt.height() * ky;
+        viewportOrg = QPointF(m_setup.target.left() + s.viewportOrg.x() * kx,
+                              m_setup.target.top() + s.viewportOrg.y() * ky);
+    } else if (m_setup.fixedViewport) {
         sx = m_setup.target.width() / s.windowExt.width();
         sy = m_setup.target.height() / s.windowExt.height();
         viewportOrg = m_setup.target.topLeft();

@@ -70,9 +70,9 @@ public:
         QRectF target;
         QTransform deviceToTarget;
         QSizeF devicePixelsPerMm{96.0 / 25.4, 96.0 / 25.4};
-        // WMF: the window maps onto the target whatever the records say
-        // about the viewport, as when a program plays a metafile into a
-        // rectangle.
+        // WMF: the window maps onto the target, as when a program plays a
+        // metafile into a rectangle; viewport records, where a file has
+        // them, work inside that rectangle.
         bool fixedViewport = false;
     };
 
@@ -188,6 +188,7 @@ private:
     bool m_transformDirty = true;
     bool m_clipDirty = true;
     bool m_rasterOps = false;
+    std::optional<QSizeF> m_virtualDevice; // WMF: the first viewport extent stated
 
     struct FontKey {
         QString family;

@@ -339,3 +339,22 @@ TEST(GdiText, AnsiTextFollowsTheFontCodePage)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WmfPlayback, ViewportRecordsWorkInsideThePicture)
+{
+    // A viewport as large as the window, then moved by a quarter of it.
+    WmfBuilder wmf;
+    wmf.placeable(QRect(0, 0, 96, 96), 96);
+    wmf.window(0, 0, 1000, 1000);
+    wmf.record(wmr::SetViewportOrg, Params().i16(0).i16(0));
+    wmf.record(wmr::SetViewportExt, Params().i16(1000).i16(1000));
+    wmf.record(wmr::OffsetViewportOrg, Params().i16(250).i16(500));
+    wmf.nullPen().select(0).solidBrush(kRed).select(1).rectangle(0, 0, 250, 250);
+    const QImage image = play(wmf.build());
+    EXPECT_EQ(image.pixel(60, 36), red);  // moved right by 48 and down by 24
+    EXPECT_EQ(image.pixel(12, 12), none);
+}
+
+} // namespace
