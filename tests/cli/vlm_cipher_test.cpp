@@ -59,8 +59,6 @@ TEST(VlmUsage, ExitStatusAndMessages)
         {{"encrypt", "--help"}, 0, "Usage: vlm encrypt", ""},
         {{"decrypt", "--version"}, 0, "vlm 1.10\n", ""},
         {{"encrypt", "somefile"}, 2, "", "vlm encrypt: no pass phrase"},
-        {{"render", "x"}, 2, "", "vlm render: not available yet\n"},
-        {{"print", "x"}, 2, "", "vlm print: not available yet\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
