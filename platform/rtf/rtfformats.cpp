@@ -105,8 +105,26 @@ QTextBlockFormat Interpreter::blockFormat(const ParaState& state) const
             format.setLineHeight(-state.lineSpacing * kPixelsPerTwip, QTextBlockFormat::FixedHeight);
         }
     }
-    if (!state.tabs.isEmpty()) {
-        format.setTabPositions(state.tabs);
+    // RTF measures tab stops from the paragraph's left edge, Qt from where
+    // each line starts: shift them by the first line's indent.
+    const double firstLineStart = (state.leftIndent + state.firstIndent) * kPixelsPerTwip;
+    QList<QTextOption::Tab> tabs;
+    for (QTextOption::Tab tab : state.tabs) {
+        tab.position -= firstLineStart;
+        if (tab.position > 0) {
+            tabs.append(tab);
+        }
+    }
+    if (state.firstIndent < 0) {
+        // A hanging indent is a tab stop of its own, as in every writer: the
+        // text after a list's bullet and tab lines up with the lines below.
+        const double hanging = -state.firstIndent * kPixelsPerTwip;
+        if (tabs.isEmpty() || tabs.first().position > hanging) {
+            tabs.prepend(QTextOption::Tab(hanging, QTextOption::LeftTab));
+        }
+    }
+    if (!tabs.isEmpty()) {
+        format.setTabPositions(tabs);
     }
     if (state.pageBreakBefore) {
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);

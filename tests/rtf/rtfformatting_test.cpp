@@ -89,6 +89,12 @@ TEST(RtfFormatting, ParagraphFormats)
              const auto tabs = f.tabPositions();
              return tabs.size() == 2 && tabs[0].position == 96 && tabs[1].type == QTextOption::RightTab;
          }},
+        // Qt counts tab stops from the line's start, RTF from the paragraph's
+        // edge; a hanging indent adds a stop where the lines below begin.
+        {"\\li720\\tx1440 shifted\\par", "shifted",
+         [](auto& f) { return f.tabPositions().size() == 1 && f.tabPositions()[0].position == 48; }},
+        {"\\fi-360\\li720 hanging\\par", "hanging",
+         [](auto& f) { return f.tabPositions().size() == 1 && f.tabPositions()[0].position == 24; }},
         // Paragraph properties at the paragraph mark count, as in Word.
         {"late\\qc\\par", "late", [](auto& f) { return f.alignment() == Qt::AlignHCenter; }},
     };
