@@ -79,15 +79,28 @@ void memoryRoundTrip(TBlowFish& cipher, TCipherMode mode, std::uint16_t declared
     }
 }
 
-void fileRun(TBlowFish& cipher, TCipherMode mode, const std::vector<std::uint8_t>& data)
-{
-    static const std::filesystem::path folder = [] {
+// A folder of the harness's own, removed when the fuzzer ends.
+struct ScratchFolder {
+    ScratchFolder()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
-        return std::filesystem::path(pattern);
-    }();
+        path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+void fileRun(TBlowFish& cipher, TCipherMode mode, const std::vector<std::uint8_t>& data)
+{
+    static const ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path;
     const std::string in = (folder / "in.kqf").string();
     const std::string out = (folder / "out").string();
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
