@@ -8,6 +8,8 @@
 int runEncrypt(int argc, char** argv);
 int runDecrypt(int argc, char** argv);
 int runRender(int argc, char** argv);
+// The render itself, inside vlm-render.
+int runRenderHere(int argc, char** argv);
 int runPrint(int argc, char** argv);
 
 // The version shown by --version.

@@ -46,6 +46,16 @@ std::optional<QSize> parseSize(const char* text)
     return QSize(w, h);
 }
 
+// Qt's notes about the session (a runtime folder not set, say) are no
+// business of a command-line tool; real warnings still reach standard error.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith(QStringLiteral("QStandardPaths"))) {
+        return;
+    }
+    std::fprintf(stderr, "vlm render: %s\n", message.toLocal8Bit().constData());
+}
+
 int usageError(const std::string& message)
 {
     std::fprintf(stderr, "vlm render: %s\nTry \"vlm render --help\".\n", message.c_str());
@@ -54,7 +64,7 @@ int usageError(const std::string& message)
 
 } // namespace
 
-int runRender(int argc, char** argv)
+int runRenderHere(int argc, char** argv)
 {
     QSize size(640, 460);
     bool fit = false;
@@ -98,6 +108,7 @@ int runRender(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    qInstallMessageHandler(quietMessages);
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);

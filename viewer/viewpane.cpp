@@ -40,6 +40,37 @@ QString decodeText(const QByteArray& bytes)
     return codepage::fromWindows1252(bytes);
 }
 
+// A line of millions of characters (a file that is not text) takes the memo
+// many seconds to lay out; such lines are broken for the display.
+QString breakLongLines(const QString& text, qsizetype longest)
+{
+    qsizetype run = 0;
+    bool needed = false;
+    for (const QChar c : text) {
+        run = c == u'\n' ? 0 : run + 1;
+        if (run > longest) {
+            needed = true;
+            break;
+        }
+    }
+    if (!needed) {
+        return text;
+    }
+    QString out;
+    out.reserve(text.size() + text.size() / longest + 1);
+    run = 0;
+    for (const QChar c : text) {
+        if (c == u'\n') {
+            run = 0;
+        } else if (++run > longest) {
+            out.append(u'\n');
+            run = 1;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
 } // namespace
 
 TViewPane::TViewPane(QWidget* parent) : QFrame(parent)
@@ -150,6 +181,7 @@ QString TViewPane::showText(const QString& path)
     QString text = decodeText(bytes);
     // A file that is not text holds zero bytes, which the memo cannot show.
     text.replace(QChar(u'\0'), QChar(0xFFFD));
+    text = breakLongLines(text, kLongestLine);
     if (cut) {
         text += QStringLiteral("\n[... only the first %1 MB are shown]").arg(kTextLimit >> 20);
     }

@@ -58,6 +58,8 @@ public:
 
     // Text files larger than this are shown up to it, with a note.
     static constexpr qint64 kTextLimit = qint64(16) << 20;
+    // Longer lines are broken for the display.
+    static constexpr qsizetype kLongestLine = 4096;
 
 protected:
     bool event(QEvent* e) override;

@@ -1,0 +1,122 @@
+#include "viewer/filekind.h"
+#include "viewer/viewpane.h"
+
+#include "controls/timage.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// Corpus pictures that no viewer can show, and why.
+const std::set<QString> kRefused = {
+    "ljt_monkey12.jpg",           // 12-bit samples: the 8-bit decoder refuses them
+    "irs_oss-fuzz-36829.jpeg",    // damaged scan header (component id 93)
+    "bmpsuite_reallybig.bmp",     // a 3,000,000 x 2,000,000 header
+};
+
+TEST(ViewPaneCorpus, EveryPictureShowsOrIsRefused)
+{
+    for (const char* sub : {"jpeg", "bmp", "ico"}) {
+        const QDir dir(testsupport::corpusDir() + "/" + sub);
+        const QStringList names = dir.entryList(QDir::Files);
+        ASSERT_FALSE(names.isEmpty()) << sub;
+        for (const QString& name : names) {
+            TViewPane pane;
+            pane.resize(640, 460);
+            ASSERT_EQ(fileKindOf(name), fkImage) << name.toStdString();
+            for (const bool fit : {false, true}) {
+                const auto result = pane.showPicture(dir.filePath(name), fit, true);
+                const bool refused = kRefused.count(name) > 0;
+                EXPECT_EQ(result.loaded, !refused) << name.toStdString() << " " << result.detail.toStdString();
+                EXPECT_EQ(pane.Image1->hasPicture(), !refused) << name.toStdString();
+            }
+        }
+    }
+}
+
+TEST(ViewPaneCorpus, EveryTextFileShows)
+{
+    const QDir dir(testsupport::corpusDir() + "/txt");
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        TViewPane pane;
+        EXPECT_EQ(pane.showText(dir.filePath(name)), QString()) << name.toStdString();
+        EXPECT_FALSE(pane.Memo1->toPlainText().isEmpty()) << name.toStdString();
+    }
+}
+
+TEST(ViewPane, HugeTextIsShownUpToItsLimitWithANote)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/huge.txt";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray line(1023, 'x');
+        for (qint64 written = 0; written <= TViewPane::kTextLimit; written += 1024) {
+            f.write(line + '\n');
+        }
+    }
+    TViewPane pane;
+    EXPECT_EQ(pane.showText(path), QString());
+    const QString shown = pane.Memo1->toPlainText();
+    EXPECT_TRUE(shown.endsWith("[... only the first 16 MB are shown]"));
+    EXPECT_LE(shown.size(), TViewPane::kTextLimit + 100);
+}
+
+// vlm render, run as scripts run it.
+class VlmRender : public testing::Test {
+protected:
+    struct Run {
+        int status;
+        QString err;
+    };
+    Run vlm(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(VLM_PATH), QStringList{"render"} + args);
+        p.waitForFinished(60000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(VlmRender, RendersThePaneAtTheGivenSize)
+{
+    QImage picture(400, 200, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    ASSERT_TRUE(picture.save(dir.path() + "/red.bmp"));
+    const QString out = dir.path() + "/out.png";
+    ASSERT_EQ(vlm({"--size", "300x260", "--fit", "--keep-aspect", dir.path() + "/red.bmp", out}).status, 0);
+    const QImage png(out);
+    ASSERT_EQ(png.size(), QSize(300, 260));
+    // A wide picture fitted with its aspect: red across, pane colour below.
+    EXPECT_EQ(png.pixelColor(150, 60), QColor(200, 30, 30));
+    EXPECT_NE(png.pixelColor(150, 230), QColor(200, 30, 30));
+}
+
+TEST_F(VlmRender, ReportsWhatItCannotShow)
+{
+    QFile bad(dir.path() + "/bad.jpg");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    const Run refused = vlm({bad.fileName(), dir.path() + "/x.png"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains("Error: Unknown picture format")) << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.path() + "/x.png"));
+    EXPECT_EQ(vlm({dir.path() + "/missing.txt", dir.path() + "/y.png"}).status, 1);
+    EXPECT_EQ(vlm({"--size", "10x10", bad.fileName(), dir.path() + "/z.png"}).status, 2);
+    EXPECT_EQ(vlm({bad.fileName()}).status, 2);
+    EXPECT_EQ(vlm({"--frobnicate", bad.fileName(), dir.path() + "/z.png"}).status, 2);
+}
+
+} // namespace
