@@ -66,7 +66,8 @@ void TViewForm::ShowFile(const QString& path)
         const bool aspect = m_settings == nullptr || m_settings->AspectCheckBox->isChecked();
         // The controls are swapped under the freeze; the picture then draws
         // while it decodes.
-        const TViewPane::PictureResult result = Panel2->showPicture(path, stretch, aspect);
+        const TViewPane::PictureResult result =
+            Panel2->showPicture(path, stretch, aspect, [&freeze] { freeze.release(); });
         freeze.release();
         if (!result.loaded) {
             ShowMessage(this, enciphered ? LoadStr(9) + kJoin + LoadStr(16) : QStringLiteral("Error: Unknown picture format"),

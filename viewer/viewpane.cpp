@@ -213,7 +213,8 @@ QString TViewPane::showRichText(const QString& path)
     return {};
 }
 
-TViewPane::PictureResult TViewPane::showPicture(const QString& path, bool stretch, bool aspect)
+TViewPane::PictureResult TViewPane::showPicture(const QString& path, bool stretch, bool aspect,
+                                                const std::function<void()>& swapped)
 {
     showOnly(Image1);
     ResetImage();
@@ -242,8 +243,11 @@ TViewPane::PictureResult TViewPane::showPicture(const QString& path, bool stretc
         Image1->setStretch(true);
         Image1->setGeometry(QRect(fill.topLeft(), display));
     }
-    if (!stretch) {
-        Image1->resize(natural);
+    // The old pixels go now: nothing stale shows while the new ones decode,
+    // and the decoder can reuse their buffer.
+    Image1->setPicture(QImage(), stretch ? display : natural);
+    if (swapped) {
+        swapped();
     }
     // Progressive drawing while a large picture decodes, at most every 80 ms;
     // the pixels belong to the decoder and are drawn, never kept.

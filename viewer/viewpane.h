@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QString>
 
+#include <functional>
+
 class QPlainTextEdit;
 class QScrollBar;
 class QTextEdit;
@@ -41,7 +43,11 @@ public:
     // The picture steps between the two halves of the drawing freeze: swap
     // the controls, reset the old picture's placement, load, then fit to the
     // pane or show at natural size with scroll bars.
-    PictureResult showPicture(const QString& path, bool stretch, bool aspect);
+    // swapped runs once the controls are in place, before the pixels decode
+    // (the window lifts its drawing freeze there, so the picture can draw
+    // while it decodes).
+    PictureResult showPicture(const QString& path, bool stretch, bool aspect,
+                              const std::function<void()>& swapped = {});
 
     void ResetImage();
     void SetScrollRanges();
