@@ -3,6 +3,7 @@
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
 #include "controls/updown.h"
+#include "platform/autostart.h"
 #include "platform/einouterror.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
@@ -319,6 +320,21 @@ TEST_F(ViewerTest, StoredFolderThatIsGoneFallsBackToTheRoot)
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0].text, "The stored Folder is no longer available.");
     EXPECT_EQ(form->FileListBox1->directory(), QDir::rootPath());
+}
+
+TEST_F(ViewerTest, EndOfSessionLeavesARunOnceEntryAndSaves)
+{
+    start();
+    form->move(30, 40);
+    form->HookProc();
+    QFile entry(autostart::runOncePath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains("Name=Velmora"));
+    finish();
+    Registry reg;
+    reg.openKey(settingsstore::kPositionKey, false);
+    EXPECT_EQ(reg.readInteger("Left"), 30);
+    autostart::removeRunOnce();
 }
 
 TEST_F(ViewerTest, HintsReachTheStatusBar)
