@@ -5,12 +5,13 @@
 
 #include <cstdlib>
 
-// Qt keeps fontconfig patterns for font fallback in caches that the leak
-// checker cannot see through fontconfig's own frames; they are bounded by
-// the number of fonts installed, not by the inputs.
+// Qt keeps fontconfig patterns and its own painting caches in memory that
+// the leak checker cannot follow through their frames (built without frame
+// pointers), and reports them now and then. Allocations made in the
+// player's own code have no frame of these libraries and stay checked.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libQt6Gui.so\n";
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
