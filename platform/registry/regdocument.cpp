@@ -77,7 +77,8 @@ QString utf16Text(const QByteArray& bytes)
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
         s.append(QChar(char16_t(uchar(bytes[i]) | (uchar(bytes[i + 1]) << 8))));
     }
-    while (s.endsWith(QChar(u'\0'))) {
+    // One terminator ends the text; zeros before it belong to the value.
+    if (s.endsWith(QChar(u'\0'))) {
         s.chop(1);
     }
     return s;
@@ -181,7 +182,15 @@ bool RegKey::remove(const QString& name)
 
 QString RegDocument::normalise(const QString& keyPath)
 {
-    QStringList parts = keyPath.split(u'\\', Qt::SkipEmptyParts);
+    // Spaces around a key's name are not part of it: the text form could
+    // not keep them apart.
+    QStringList parts;
+    for (const QString& part : keyPath.split(u'\\', Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty()) {
+            parts.append(name);
+        }
+    }
     return parts.join(u'\\');
 }
 
@@ -387,8 +396,9 @@ std::optional<RegDocument> RegDocument::parse(QByteArrayView raw, RegParseError*
             current->set(name, RegValue::fromBinary(*bytes));
         } else if (data.startsWith(u"hex(", Qt::CaseInsensitive)) {
             const qsizetype close = data.indexOf(u"):");
-            bool ok = close > 4;
-            const uint type = ok ? data.mid(4, close - 4).toUInt(&ok, 16) : 0;
+            const QStringView digits = close > 4 ? data.mid(4, close - 4) : QStringView();
+            bool ok = !digits.isEmpty() && digits.size() <= 8 && std::all_of(digits.begin(), digits.end(), isHexDigit);
+            const quint32 type = ok ? digits.toUInt(&ok, 16) : 0;
             const auto bytes = ok ? parseHexBytes(data.mid(close + 2)) : std::nullopt;
             if (!ok || !bytes) {
                 return fail(lineNo, QStringLiteral("a hex(n) value is malformed"));
@@ -404,7 +414,7 @@ std::optional<RegDocument> RegDocument::parse(QByteArrayView raw, RegParseError*
             } else {
                 RegValue v;
                 v.type = RegValue::Type::Other;
-                v.otherType = int(type);
+                v.otherType = type;
                 v.bytes = *bytes;
                 current->set(name, v);
             }

@@ -20,7 +20,7 @@ struct RegValue {
     QString text;          // String
     quint32 dword = 0;     // DWord
     QByteArray bytes;      // Binary and Other
-    int otherType = 0;     // the N of hex(N): for Other
+    quint32 otherType = 0; // the N of hex(N): for Other
 
     static RegValue fromString(const QString& s);
     static RegValue fromDWord(quint32 v);
