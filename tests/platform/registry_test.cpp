@@ -244,13 +244,13 @@ TEST(RegDocumentText, WrittenTextParsesBackToTheSameDocument)
     k.set("InstalledOn", RegValue::fromBinary(QByteArray(8, '\x41')));
     k.set("Long", RegValue::fromBinary(QByteArray(100, '\x7f')));
     k.set("Lines", RegValue::fromString("a\r\nb"));
-    k.set("Zeros", RegValue::fromString(QString("x\0\0", 3)));
+    k.set("Zeros", RegValue::fromString(QString::fromUtf8("x\0\0", 3)));
     doc.createKey("Software\\Tarnquill\\Velmora\\MainToolbar").set("DockRow", RegValue::fromString("0"));
     RegParseError error;
     const auto back = RegDocument::parse(doc.toText(), &error);
     ASSERT_TRUE(back.has_value()) << error.message.toStdString() << "\n" << doc.toText().toStdString();
     EXPECT_TRUE(*back == doc);
-    EXPECT_EQ(back->key("Software\\Tarnquill\\Velmora")->find("Zeros")->text, QString("x\0\0", 3))
+    EXPECT_EQ(back->key("Software\\Tarnquill\\Velmora")->find("Zeros")->text, QString::fromUtf8("x\0\0", 3))
         << "zeros at the end of a text are kept";
     // Spaces around a key's name are not part of it.
     EXPECT_EQ(RegDocument::normalise(" \\Software \\ Tarnquill\\\\Velmora\t"), "Software\\Tarnquill\\Velmora");
