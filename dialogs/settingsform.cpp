@@ -50,23 +50,20 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
         return l;
     };
 
-    ShowDelayEdit = new QLineEdit(Panel1);
-    ShowDelayEdit->setObjectName(QStringLiteral("ShowDelayEdit"));
-    ShowDelayEdit->setFont(arial);
-    ShowDelayEdit->setGeometry(13, 16, 25, 24);
-    UpDown1 = new TUpDown(ShowDelayEdit, 1, 30, Panel1);
-    UpDown1->setObjectName(QStringLiteral("UpDown1"));
-    UpDown1->setGeometry(38, 16, 12, 24);
-    label(QStringLiteral("Slide show delay, in seconds"), 61, 20);
-
-    ClearDelayEdit = new QLineEdit(Panel1);
-    ClearDelayEdit->setObjectName(QStringLiteral("ClearDelayEdit"));
-    ClearDelayEdit->setFont(arial);
-    ClearDelayEdit->setGeometry(13, 50, 25, 24);
-    UpDown2 = new TUpDown(ClearDelayEdit, 1, 15, Panel1);
-    UpDown2->setObjectName(QStringLiteral("UpDown2"));
-    UpDown2->setGeometry(38, 50, 12, 24);
-    label(QStringLiteral("Inactive delay, in minutes"), 61, 54);
+    // A number edit with its arrows and caption, one row of the panel.
+    const auto numberRow = [&](const char* editName, const char* arrowsName, int top, int max, const QString& caption,
+                               QLineEdit*& edit, TUpDown*& arrows) {
+        edit = new QLineEdit(Panel1);
+        edit->setObjectName(QLatin1String(editName));
+        edit->setFont(arial);
+        edit->setGeometry(13, top, 25, 24);
+        arrows = new TUpDown(edit, 1, max, Panel1);
+        arrows->setObjectName(QLatin1String(arrowsName));
+        arrows->setGeometry(38, top, 12, 24);
+        label(caption, 61, top + 4);
+    };
+    numberRow("ShowDelayEdit", "UpDown1", 16, 30, QStringLiteral("Slide show delay, in seconds"), ShowDelayEdit, UpDown1);
+    numberRow("ClearDelayEdit", "UpDown2", 50, 15, QStringLiteral("Inactive delay, in minutes"), ClearDelayEdit, UpDown2);
 
     LoopCheckBox = new QCheckBox(QStringLiteral("Continous slide show"), Panel1);
     LoopCheckBox->setGeometry(13, 79, 156, 17);
