@@ -103,13 +103,16 @@ void EmfPlayer::playObject(quint32 type, ByteReader& in, const ByteReader& whole
         if (!in.ok() || index == 0) {
             break;
         }
-        for (int i = 0; i < 32 && in.has(2); ++i) {
+        char16_t face[32];
+        qsizetype length = 0;
+        while (length < 32 && in.has(2)) {
             const quint16 c = in.u16();
             if (c == 0) {
                 break;
             }
-            font.face.append(QChar(c));
+            face[length++] = c;
         }
+        font.face = QString::fromUtf16(face, length);
         objects.put(index, font);
         break;
     }

@@ -36,6 +36,7 @@ GdiDevice::GdiDevice(QPainter& painter, const Setup& setup) : m_painter(painter)
     m_painter.setRenderHint(QPainter::TextAntialiasing, true);
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     m_rasterOps = m_painter.paintEngine() && m_painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+    m_deviceIdentity = m_painter.deviceTransform().type() == QTransform::TxNone;
     if (setup.fixedViewport) {
         m_state.mapMode = MmAnisotropic;
     }
@@ -48,6 +49,7 @@ GdiDevice::~GdiDevice()
 
 void GdiDevice::mappingChanged()
 {
+    m_mappingDirty = true;
     m_transformDirty = true;
 }
 
@@ -437,17 +439,29 @@ void GdiDevice::applyClip()
     m_painter.setClipRegion(region);
     m_clipDirty = false;
     m_transformDirty = true;
+    m_painterIdentity = false;
 }
 
-void GdiDevice::applyPainterState()
+void GdiDevice::updateMapping()
 {
     if (m_clipDirty) {
         applyClip();
     }
-    if (m_transformDirty) {
+    if (m_mappingDirty) {
         m_logicalToTarget = logicalToTarget();
-        m_painter.setWorldTransform(m_logicalToTarget * m_base);
+        m_logicalToPainter = m_logicalToTarget * m_base;
+        m_mappingDirty = false;
+        m_transformDirty = true;
+    }
+}
+
+void GdiDevice::applyPainterState()
+{
+    updateMapping();
+    if (m_transformDirty) {
+        m_painter.setWorldTransform(m_logicalToPainter);
         m_transformDirty = false;
+        m_painterIdentity = false;
     }
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/metafile/fontcache.h"
 #include "platform/metafile/gdiobjects.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QPolygonF>
 #include <QRawFont>
 #include <QRegion>
@@ -13,8 +16,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace metafile {
@@ -165,7 +169,11 @@ public:
     QString decodeAnsi(const QByteArray& bytes);
 
 private:
+    // Brings the clip and the mapping up to date and sets the painter's
+    // transform to the logical one.
     void applyPainterState();
+    // The same, leaving the painter's transform as it is.
+    void updateMapping();
     void applyClip();
     bool setRop2Mode();
     QPen makePen() const;
@@ -185,40 +193,41 @@ private:
     QTransform m_base;
     QRegion m_baseClip;
     QTransform m_logicalToTarget;
-    bool m_transformDirty = true;
+    QTransform m_logicalToPainter; // m_logicalToTarget * m_base
+    bool m_mappingDirty = true;    // the two above are out of date
+    bool m_transformDirty = true;  // the painter's transform is not the logical one
+    bool m_painterIdentity = false; // it is the identity, which text runs set
+    bool m_deviceIdentity = false;  // the painter's device adds no transform of its own
     bool m_clipDirty = true;
     bool m_rasterOps = false;
     std::optional<QSizeF> m_virtualDevice; // WMF: the first viewport extent stated
 
-    struct FontKey {
-        QString family;
-        int weight = 0;
-        bool italic = false;
-        int hint = 0;
-        int pixels = 0;
-        bool operator<(const FontKey& other) const
-        {
-            return std::tie(family, weight, italic, hint, pixels)
-                   < std::tie(other.family, other.weight, other.italic, other.hint, other.pixels);
-        }
-    };
-    QFont makeFont(const GdiFont& font) const;
-    static FontKey fontKey(const QFont& font, int pixels);
-    qreal emPerCell(const QFont& font);
-    QRawFont rawFont(QFont font, int pixels);
-
+    std::shared_ptr<ResolvedFont> resolveFont(const GdiFont& font);
     static bool sameFont(const GdiFont& a, const GdiFont& b);
 
+    static constexpr std::size_t kRecentFonts = 8;
+    std::vector<std::pair<GdiFont, std::shared_ptr<ResolvedFont>>> m_recentFonts;
+    // Fonts resolved during this play, off the main thread.
+    std::unique_ptr<FontCache> m_localFonts;
     // The font of the last text record: runs of text mostly share one.
     std::optional<GdiFont> m_lastFont;
-    QFont m_lastQFont;
-    qreal m_lastEmPerCell = 0;
+    std::shared_ptr<ResolvedFont> m_lastResolved;
     int m_lastPixels = 0;
-    QRawFont m_lastRaw;
+    SizedFont m_lastSized;
+    QPen m_textPen{QColor(Qt::black)};
+
+    // Kept from one text record to the next, so that drawing text allocates
+    // nothing in the common case.
+    struct TextBuffers {
+        std::vector<quint32> glyphs;
+        std::vector<QPointF> positions;
+        std::vector<qreal> advances;   // local units, per code point
+        std::vector<qsizetype> starts; // first UTF-16 unit of each code point
+        QGlyphRun glyphRun;
+    };
+    TextBuffers m_textBuffers;
 
     std::map<int, QStringDecoder> m_decoders;
-    std::map<FontKey, QRawFont> m_rawFonts;
-    std::map<FontKey, qreal> m_emPerCell;
 
     bool m_inPath = false;
     QPainterPath m_path; // logical units

@@ -19,7 +19,7 @@ QPen GdiDevice::makePen() const
         color = Qt::white;
     }
     QPen pen(color);
-    const QTransform full = m_logicalToTarget * m_base;
+    const QTransform& full = m_logicalToPainter;
     const qreal scale = std::sqrt(std::fabs(full.determinant()));
     const bool cosmetic = p.width <= 0 || p.width * scale < 1.0;
     if (cosmetic) {

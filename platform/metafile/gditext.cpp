@@ -12,6 +12,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr qreal kMaxRenderPixels = 1024;
+const QTransform kIdentity;
 
 const char* codePageOf(quint8 charSet)
 {
@@ -115,80 +116,46 @@ bool GdiDevice::sameFont(const GdiFont& a, const GdiFont& b)
            && a.charSet == b.charSet && a.pitchAndFamily == b.pitchAndFamily && a.face == b.face;
 }
 
-QFont GdiDevice::makeFont(const GdiFont& f) const
+std::shared_ptr<ResolvedFont> GdiDevice::resolveFont(const GdiFont& font)
 {
-    // Symbol text is turned into Unicode by decodeAnsi; the face that stands
-    // in for Symbol here has no Unicode map, so a serif face draws it.
-    const bool unicodeSymbol = f.charSet == 2 && f.face.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;
-    QFont font(f.face.isEmpty() ? QStringLiteral("Sans Serif") : unicodeSymbol ? QStringLiteral("Serif") : f.face);
-    switch (f.pitchAndFamily & 0xF0) {
-    case 0x10:
-        font.setStyleHint(QFont::Serif);
-        break;
-    case 0x30:
-        font.setStyleHint(QFont::TypeWriter);
-        break;
-    case 0x40:
-        font.setStyleHint(QFont::Cursive);
-        break;
-    case 0x50:
-        font.setStyleHint(QFont::Decorative);
-        break;
-    default:
-        font.setStyleHint((f.pitchAndFamily & 3) == 1 ? QFont::TypeWriter : QFont::SansSerif);
-        break;
+    // Pictures switch among a few fonts and often create them anew: the last
+    // few are looked up here before any cache.
+    for (const auto& [known, resolved] : m_recentFonts) {
+        if (sameFont(known, font)) {
+            return resolved;
+        }
     }
-    font.setWeight(QFont::Weight(std::clamp(f.weight <= 0 ? 400 : f.weight, 1, 1000)));
-    font.setItalic(f.italic);
-    font.setPixelSize(100);
-    return font;
-}
-
-GdiDevice::FontKey GdiDevice::fontKey(const QFont& font, int pixels)
-{
-    return FontKey{font.family(), font.weight(), font.italic(), int(font.styleHint()), pixels};
-}
-
-qreal GdiDevice::emPerCell(const QFont& font)
-{
-    const FontKey key = fontKey(font, 0);
-    auto it = m_emPerCell.find(key);
-    if (it != m_emPerCell.end()) {
-        return it->second;
+    FontCache* cache = FontCache::shared();
+    if (!cache) {
+        if (!m_localFonts) {
+            m_localFonts = std::make_unique<FontCache>();
+        }
+        cache = m_localFonts.get();
     }
-    const QFontMetricsF metrics(font);
-    const qreal cell = metrics.ascent() + metrics.descent();
-    const qreal ratio = cell > 0 ? font.pixelSize() / cell : 1.0;
-    m_emPerCell.emplace(key, ratio);
-    return ratio;
-}
-
-QRawFont GdiDevice::rawFont(QFont font, int pixels)
-{
-    // Whole pixel sizes let Qt's own font cache keep the glyphs between
-    // records and between plays.
-    const FontKey key = fontKey(font, pixels);
-    auto it = m_rawFonts.find(key);
-    if (it != m_rawFonts.end()) {
-        return it->second;
+    std::shared_ptr<ResolvedFont> resolved = cache->resolve(font);
+    if (m_recentFonts.size() >= kRecentFonts) {
+        m_recentFonts.erase(m_recentFonts.begin());
     }
-    font.setPixelSize(pixels);
-    QRawFont raw = QRawFont::fromFont(font);
-    if (m_rawFonts.size() > 256) {
-        m_rawFonts.clear();
-    }
-    m_rawFonts.emplace(key, raw);
-    return raw;
+    m_recentFonts.emplace_back(font, resolved);
+    return resolved;
 }
 
 void GdiDevice::textOut(const TextRun& run)
 {
-    applyPainterState();
+    const bool opaqueRect = (run.options & EtoOpaque) && run.rect;
+    const bool clipped = (run.options & EtoClipped) && run.rect;
+    // The record's rectangle is in logical units; the glyphs need only the
+    // mapping, and are drawn in a transform of their own.
+    if (opaqueRect || clipped) {
+        applyPainterState();
+    } else {
+        updateMapping();
+    }
     if (m_state.rop2 == R2Nop) {
         return;
     }
-    const QTransform t = m_logicalToTarget * m_base;
-    if ((run.options & EtoOpaque) && run.rect) {
+    const QTransform& t = m_logicalToPainter;
+    if (opaqueRect) {
         m_painter.fillRect(run.rect->normalized(), m_state.bkColor);
     }
     if (run.text.isEmpty()) {
@@ -202,19 +169,15 @@ void GdiDevice::textOut(const TextRun& run)
     }
     if (!m_lastFont || !sameFont(*m_lastFont, f)) {
         m_lastFont = f;
-        m_lastQFont = makeFont(f);
-        m_lastEmPerCell = 0;
+        m_lastResolved = resolveFont(f);
         m_lastPixels = 0;
     }
-    const QFont& font = m_lastQFont;
+    ResolvedFont& resolved = *m_lastResolved;
     qreal em = 0;
     if (f.height < 0) {
         em = -qreal(f.height) * sy;
     } else if (f.height > 0) {
-        if (m_lastEmPerCell == 0) {
-            m_lastEmPerCell = emPerCell(font);
-        }
-        em = qreal(f.height) * m_lastEmPerCell * sy;
+        em = qreal(f.height) * resolved.emPerCell() * sy;
     } else {
         em = 13.0 * m_setup.deviceToTarget.map(QLineF(0, 0, 0, 1)).length();
     }
@@ -223,18 +186,19 @@ void GdiDevice::textOut(const TextRun& run)
     }
     const int renderPx = int(std::lround(std::clamp<qreal>(em, 1, kMaxRenderPixels)));
     const qreal extra = em > kMaxRenderPixels ? em / renderPx : 1.0;
-    if (m_lastPixels != renderPx || !m_lastRaw.isValid()) {
-        m_lastRaw = rawFont(font, renderPx);
+    if (m_lastPixels != renderPx) {
+        m_lastSized = resolved.atPixels(renderPx);
         m_lastPixels = renderPx;
     }
-    const QRawFont& raw = m_lastRaw;
+    const SizedFont& sized = m_lastSized;
+    const QRawFont& raw = sized.raw;
     if (!raw.isValid()) {
         return;
     }
 
     qreal hScale = sx / sy;
-    if (f.width > 0 && raw.averageCharWidth() > 0) {
-        hScale = (f.width * sx) / (raw.averageCharWidth() * extra);
+    if (f.width > 0 && sized.averageCharWidth > 0) {
+        hScale = (f.width * sx) / (sized.averageCharWidth * extra);
     }
     hScale = std::clamp<qreal>(hScale, 0.05, 20);
 
@@ -257,34 +221,41 @@ void GdiDevice::textOut(const TextRun& run)
     // Glyphs and their advances, one entry per code point. Control
     // characters have no glyph anywhere: they take their place as spaces.
     QString text = run.text;
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control) {
-            c = QLatin1Char(' ');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).category() == QChar::Other_Control) {
+            text[i] = QLatin1Char(' '); // copies the text only when it has one
         }
     }
-    QList<quint32> glyphs = raw.glyphIndexesForString(text);
-    std::vector<qreal> advances;
-    std::vector<qsizetype> starts;
-    bool complete = glyphs.size() > 0;
+    TextBuffers& b = m_textBuffers;
+    b.glyphs.resize(std::size_t(text.size()));
+    int glyphCount = int(text.size());
+    if (!raw.glyphIndexesForChars(text.constData(), int(text.size()), b.glyphs.data(), &glyphCount)) {
+        glyphCount = 0;
+    }
+    b.glyphs.resize(std::size_t(glyphCount));
+    const qsizetype glyphTotal = qsizetype(b.glyphs.size());
+    b.advances.clear();
+    b.starts.clear();
+    bool complete = glyphTotal > 0;
     {
         qsizetype glyph = 0;
         for (qsizetype i = 0; i < text.size();) {
             const qsizetype units = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-            starts.push_back(i);
+            b.starts.push_back(i);
             qreal advance = 0;
             if (!run.dx.empty()) {
                 for (qsizetype k = i; k < i + units && k < qsizetype(run.dx.size()); ++k) {
                     advance += run.dx[std::size_t(k)] * sx / unit;
                 }
             }
-            advances.push_back(advance);
-            if (glyph >= glyphs.size() || (glyphs[glyph] == 0 && !text[i].isSpace())) {
+            b.advances.push_back(advance);
+            if (glyph >= glyphTotal || (b.glyphs[std::size_t(glyph)] == 0 && !text[i].isSpace())) {
                 complete = false;
             }
             ++glyph;
             i += units;
         }
-        if (glyphs.size() != qsizetype(starts.size())) {
+        if (glyphTotal != qsizetype(b.starts.size())) {
             complete = false;
         }
     }
@@ -294,32 +265,34 @@ void GdiDevice::textOut(const TextRun& run)
     const bool rightToLeft = hasRightToLeft(text);
     const bool asGlyphRun = complete && !rightToLeft;
     const bool perCharacter = !asGlyphRun && !run.dx.empty() && !rightToLeft;
-    QFont fallbackFont;
+    std::optional<QFont> fallbackFont;
     std::optional<QTextLayout> layout;
     if (!asGlyphRun) {
-        fallbackFont = font;
-        fallbackFont.setPixelSize(renderPx);
-        fallbackFont.setUnderline(f.underline);
-        fallbackFont.setStrikeOut(f.strikeOut);
+        fallbackFont = resolved.font();
+        fallbackFont->setPixelSize(renderPx);
+        fallbackFont->setUnderline(f.underline);
+        fallbackFont->setStrikeOut(f.strikeOut);
     }
     if (asGlyphRun && run.dx.empty()) {
-        const QList<QPointF> natural = raw.advancesForGlyphIndexes(glyphs);
-        for (qsizetype i = 0; i < natural.size() && i < qsizetype(advances.size()); ++i) {
-            advances[std::size_t(i)] = natural[i].x();
+        b.positions.assign(b.glyphs.size(), QPointF());
+        if (raw.advancesForGlyphIndexes(b.glyphs.data(), b.positions.data(), int(b.glyphs.size()))) {
+            for (std::size_t i = 0; i < b.positions.size() && i < b.advances.size(); ++i) {
+                b.advances[i] = b.positions[i].x();
+            }
         }
     } else if (!asGlyphRun && !perCharacter) {
-        layout.emplace(text, fallbackFont);
+        layout.emplace(text, *fallbackFont);
         layout->beginLayout();
         QTextLine line = layout->createLine();
         layout->endLayout();
-        if (run.dx.empty() && line.isValid() && !advances.empty()) {
-            std::fill(advances.begin(), advances.end(), 0);
-            advances.front() = line.horizontalAdvance();
+        if (run.dx.empty() && line.isValid() && !b.advances.empty()) {
+            std::fill(b.advances.begin(), b.advances.end(), 0);
+            b.advances.front() = line.horizontalAdvance();
         }
     }
     const qreal charExtra = m_state.textCharExtra * sx / unit;
     qreal width = 0;
-    for (qreal& advance : advances) {
+    for (qreal& advance : b.advances) {
         if (run.dx.empty()) {
             advance += charExtra;
         }
@@ -337,8 +310,8 @@ void GdiDevice::textOut(const TextRun& run)
     default:
         break;
     }
-    const qreal ascent = raw.ascent();
-    const qreal descent = raw.descent();
+    const qreal ascent = sized.ascent;
+    const qreal descent = sized.descent;
     qreal baseline = 0;
     switch (m_state.textAlign & TaVerticalMask) {
     case TaBaseline:
@@ -351,45 +324,60 @@ void GdiDevice::textOut(const TextRun& run)
         break;
     }
 
-    const bool clipped = (run.options & EtoClipped) && run.rect;
+    // A run that is only moved, neither scaled nor turned, is placed by its
+    // glyph positions under the identity transform, which the painter then
+    // keeps from one such run to the next. Qt maps glyph positions itself
+    // before it draws them, so the pixels are the same either way.
+    const bool moveOnly = asGlyphRun && !clipped && !f.underline && !f.strikeOut && m_deviceIdentity
+                          && local.type() <= QTransform::TxTranslate;
     if (clipped) {
         m_painter.save();
         m_painter.setClipRect(run.rect->normalized(), Qt::IntersectClip);
     }
-    m_painter.setWorldTransform(local);
-    m_transformDirty = true;
-    if (m_state.bkMode == Opaque && !(run.options & EtoOpaque)) {
-        m_painter.fillRect(QRectF(x0, baseline - ascent, width, ascent + descent), m_state.bkColor);
+    if (!moveOnly) {
+        m_painter.setWorldTransform(local);
+        m_painterIdentity = false;
+    } else if (!m_painterIdentity) {
+        m_painter.setWorldTransform(QTransform());
+        m_painterIdentity = true;
     }
-    m_painter.setPen(m_state.textColor);
+    m_transformDirty = true;
+    const QTransform& placed = moveOnly ? local : kIdentity;
+    if (m_state.bkMode == Opaque && !(run.options & EtoOpaque)) {
+        m_painter.fillRect(placed.mapRect(QRectF(x0, baseline - ascent, width, ascent + descent)), m_state.bkColor);
+    }
+    if (m_textPen.color() != m_state.textColor) {
+        m_textPen = QPen(m_state.textColor);
+    }
+    // The same pen object again costs the painter only a pointer compare.
+    m_painter.setPen(m_textPen);
     if (asGlyphRun) {
-        QList<QPointF> positions;
-        positions.reserve(glyphs.size());
+        b.positions.resize(b.glyphs.size());
         qreal x = x0;
-        for (std::size_t i = 0; i < advances.size(); ++i) {
-            positions.append(QPointF(x, baseline));
-            x += advances[i];
+        for (std::size_t i = 0; i < b.advances.size() && i < b.positions.size(); ++i) {
+            b.positions[i] = placed.map(QPointF(x, baseline));
+            x += b.advances[i];
         }
-        QGlyphRun glyphRun;
+        QGlyphRun& glyphRun = b.glyphRun;
         glyphRun.setRawFont(raw);
-        glyphRun.setGlyphIndexes(glyphs);
-        glyphRun.setPositions(positions);
+        glyphRun.setRawData(b.glyphs.data(), b.positions.data(), int(b.glyphs.size()));
         glyphRun.setUnderline(f.underline);
         glyphRun.setStrikeOut(f.strikeOut);
         m_painter.drawGlyphRun(QPointF(0, 0), glyphRun);
     } else if (perCharacter) {
-        m_painter.setFont(fallbackFont);
+        m_painter.setFont(*fallbackFont);
         qreal x = x0;
-        for (std::size_t i = 0; i < starts.size(); ++i) {
-            const qsizetype units = (i + 1 < starts.size() ? starts[i + 1] : text.size()) - starts[i];
-            m_painter.drawText(QPointF(x, baseline), text.mid(starts[i], units));
-            x += advances[i];
+        for (std::size_t i = 0; i < b.starts.size(); ++i) {
+            const qsizetype units = (i + 1 < b.starts.size() ? b.starts[i + 1] : text.size()) - b.starts[i];
+            m_painter.drawText(QPointF(x, baseline), text.mid(b.starts[i], units));
+            x += b.advances[i];
         }
     } else if (layout && layout->lineCount() > 0) {
         layout->draw(&m_painter, QPointF(x0, baseline - layout->lineAt(0).ascent()));
     }
     if (clipped) {
         m_painter.restore();
+        m_painterIdentity = false;
     }
 
     if (updateCp && t.isInvertible()) {

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/metafile/gdiobjects.h"
+
+#include <QFont>
+#include <QRawFont>
+
+#include <map>
+#include <memory>
+#include <tuple>
+
+namespace metafile {
+
+// One face at one whole pixel size, with the metrics that text records ask
+// for each time they are drawn.
+struct SizedFont {
+    QRawFont raw;
+    qreal averageCharWidth = 0;
+    qreal ascent = 0;
+    qreal descent = 0;
+};
+
+// A logical font matched to a face. Matching (building the QFont, asking
+// the font database, measuring) is what text costs most; it is done once per
+// face and style, and once per pixel size.
+class ResolvedFont {
+public:
+    explicit ResolvedFont(QFont font) : m_font(std::move(font)) {}
+
+    // The matched font at 100 pixels to the em.
+    const QFont& font() const { return m_font; }
+    // Em height per cell height (ascent plus descent), for positive
+    // logical heights, which give the cell.
+    qreal emPerCell();
+    // The face at the given pixel size; the reference lasts until the next
+    // call.
+    const SizedFont& atPixels(int pixels);
+
+private:
+    static constexpr std::size_t kMaxSizes = 32;
+
+    QFont m_font;
+    qreal m_emPerCell = 0; // 0 until measured
+    std::map<int, SizedFont> m_sizes;
+};
+
+// Fonts resolved from the logical fonts of metafiles, kept between records
+// and between plays.
+class FontCache {
+public:
+    // The cache of the application's main thread, kept for the whole run, or
+    // null on any other thread: Qt's font objects belong to the thread that
+    // made them. The player runs on one thread at a time, and only the main
+    // thread reaches this cache, so it takes no lock.
+    static FontCache* shared();
+
+    // The resolved font for a logical font; logical fonts that differ only
+    // in what is applied at drawing time (height, width, escapement,
+    // underline, strike-out) share one.
+    std::shared_ptr<ResolvedFont> resolve(const GdiFont& font);
+    std::size_t size() const { return m_fonts.size(); }
+    void clear() { m_fonts.clear(); }
+
+private:
+    static constexpr std::size_t kMaxFonts = 64;
+
+    struct Key {
+        QString family;
+        int hint = 0;
+        int weight = 0;
+        bool italic = false;
+        bool operator<(const Key& other) const
+        {
+            return std::tie(family, hint, weight, italic)
+                   < std::tie(other.family, other.hint, other.weight, other.italic);
+        }
+    };
+    std::map<Key, std::shared_ptr<ResolvedFont>> m_fonts;
+};
+
+} // namespace metafile
