@@ -49,10 +49,17 @@ wait_exit() {   # pid -> exit status, failing after 20 s
   fail "process $1 did not end"
 }
 
-close_from_menu() {   # window id: right-click the view pane, choose "E&xit"
-  xdotool mousemove --window "$1" 450 250 click 3
-  sleep 0.7
-  xdotool key x
+close_from_menu() {   # window id, pid: right-click the view pane, choose "E&xit"
+  for _ in 1 2 3; do   # a loaded machine may be slow to open the menu
+    xdotool mousemove --window "$1" 450 250 click 3
+    sleep 1
+    xdotool key x
+    for _ in $(seq 50); do
+      kill -0 "$2" 2>/dev/null || return 0
+      sleep 0.1
+    done
+    xdotool key Escape
+  done
 }
 
 # First run, empty configuration.
@@ -83,7 +90,7 @@ elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 xdotool windowmove "$wid" 100 80
 xdotool windowsize "$wid" 800 600
 sleep 1
-close_from_menu "$wid"
+close_from_menu "$wid" $first
 wait_exit $first || fail "the first run ended with status $?"
 grep -qF '"Left"=dword:00000064' "$store" || fail "Left not saved"
 grep -qF '"Top"=dword:00000050' "$store" || fail "Top not saved"
