@@ -12,7 +12,7 @@ foreach(_seed_dir IN LISTS SEEDS)
   endif()
 endforeach()
 execute_process(
-  COMMAND "${FUZZER}" "${WORK}" -max_total_time=${SECONDS} -max_len=${MAX_LEN} "-artifact_prefix=${WORK}/../"
+  COMMAND "${FUZZER}" "${WORK}" -max_total_time=${SECONDS} -max_len=${MAX_LEN} "-artifact_prefix=${WORK}/../" -seed=1
           -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
   RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
