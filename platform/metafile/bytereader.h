@@ -48,6 +48,20 @@ public:
         return value;
     }
 
+    // The next count bytes, which the reader then passes: for reading long
+    // arrays without a check per field. Null, and not ok(), when fewer
+    // remain.
+    const uchar* take(qsizetype count)
+    {
+        if (!has(count)) {
+            fail();
+            return nullptr;
+        }
+        const auto* bytes = reinterpret_cast<const uchar*>(m_data + m_pos);
+        m_pos += count;
+        return bytes;
+    }
+
     // A reader over [offset, offset + length) of this span, or a failed,
     // empty one when that range is not inside it.
     ByteReader sub(qint64 offset, qint64 length) const

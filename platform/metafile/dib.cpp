@@ -125,6 +125,14 @@ public:
     explicit MaskChannel(quint32 mask)
         : m_mask(mask), m_shift(mask == 0 ? 0 : std::countr_zero(mask)), m_max(mask == 0 ? 0 : mask >> m_shift)
     {
+        // Narrow channels (five or six bits) are scaled through a table
+        // rather than a division per pixel.
+        m_tabled = m_max > 0 && m_max < 255;
+        if (m_tabled) {
+            for (quint32 value = 0; value < m_table.size(); ++value) {
+                m_table[value] = scale(value);
+            }
+        }
     }
     quint8 operator()(quint32 pixel) const
     {
@@ -132,14 +140,31 @@ public:
         if (m_max == 255) {
             return quint8(value);
         }
-        return quint8(m_max == 0 ? 0 : (quint64(value) * 255 + m_max / 2) / m_max);
+        if (m_tabled && value <= m_max) {
+            return m_table[value];
+        }
+        return scale(value);
     }
 
 private:
+    quint8 scale(quint32 value) const
+    {
+        return quint8(m_max == 0 ? 0 : (quint64(value) * 255 + m_max / 2) / m_max);
+    }
+
     quint32 m_mask;
     int m_shift;
     quint32 m_max;
+    bool m_tabled = false;
+    std::array<quint8, 256> m_table{};
 };
+
+// Bit fields laid out as QRgb already is (blue, green, red, alpha bytes).
+bool qrgbLayout(const std::array<quint32, 4>& masks)
+{
+    return masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 && masks[2] == 0x000000FF
+           && (masks[3] == 0 || masks[3] == 0xFF000000);
+}
 
 QImage decodeRle(const DibHeader& h, ByteReader& in, const QList<QRgb>& colors)
 {
@@ -322,6 +347,14 @@ std::optional<Dib> decodeDib(ByteReader info, ByteReader bits, bool paletteIndex
                         if (qRed(p) > a || qGreen(p) > a || qBlue(p) > a) {
                             out[x] = qRgba(std::min(qRed(p), a), std::min(qGreen(p), a), std::min(qBlue(p), a), a);
                         }
+                    }
+                }
+            } else if (qrgbLayout(masks)) {
+                auto* out = reinterpret_cast<QRgb*>(dst);
+                std::memcpy(out, src, std::size_t(width) * 4);
+                if (masks[3] == 0) {
+                    for (int x = 0; x < width; ++x) {
+                        out[x] |= 0xff000000;
                     }
                 }
             } else {

@@ -1,6 +1,8 @@
 // Enhanced Metafile records: mapping, device context state, objects and shapes.
 #include "platform/metafile/players.h"
 
+#include <QtEndian>
+
 #include <cmath>
 #include <cstring>
 
@@ -14,13 +16,6 @@ QPointF point32(ByteReader& in)
     return QPointF(x, y);
 }
 
-QPointF point16(ByteReader& in)
-{
-    const qint16 x = in.i16();
-    const qint16 y = in.i16();
-    return QPointF(x, y);
-}
-
 QRectF rect32(ByteReader& in)
 {
     const QPointF topLeft = point32(in);
@@ -30,13 +25,16 @@ QRectF rect32(ByteReader& in)
 
 std::optional<QPolygonF> points(ByteReader& in, qint64 count, bool small)
 {
-    if (count < 0 || !in.has(count * (small ? 4 : 8))) {
+    const qint64 size = small ? 4 : 8;
+    const uchar* bytes = count >= 0 && in.has(count * size) ? in.take(count * size) : nullptr;
+    if (!bytes) {
         return std::nullopt;
     }
-    QPolygonF polygon;
-    polygon.reserve(count);
-    for (qint64 i = 0; i < count; ++i) {
-        polygon.append(small ? point16(in) : point32(in));
+    QPolygonF polygon(count);
+    QPointF* out = polygon.data();
+    for (qint64 i = 0; i < count; ++i, bytes += size) {
+        out[i] = small ? QPointF(qFromLittleEndian<qint16>(bytes), qFromLittleEndian<qint16>(bytes + 2))
+                       : QPointF(qFromLittleEndian<qint32>(bytes), qFromLittleEndian<qint32>(bytes + 4));
     }
     return polygon;
 }

@@ -37,6 +37,13 @@ GdiDevice::GdiDevice(QPainter& painter, const Setup& setup) : m_painter(painter)
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     m_rasterOps = m_painter.paintEngine() && m_painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
     m_deviceIdentity = m_painter.deviceTransform().type() == QTransform::TxNone;
+    if (m_deviceIdentity && m_base.type() == QTransform::TxNone && m_painter.paintEngine()
+        && m_painter.paintEngine()->type() == QPaintEngine::Raster && m_painter.device()
+        && m_painter.device()->devType() == QInternal::Image) {
+        const QImage::Format format = static_cast<const QImage*>(m_painter.device())->format();
+        m_imageDevice = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+                        || format == QImage::Format_ARGB32_Premultiplied;
+    }
     if (setup.fixedViewport) {
         m_state.mapMode = MmAnisotropic;
     }
@@ -437,6 +444,7 @@ void GdiDevice::applyClip()
     }
     m_painter.setWorldTransform(m_base);
     m_painter.setClipRegion(region);
+    m_appliedClip = region;
     m_clipDirty = false;
     m_transformDirty = true;
     m_painterIdentity = false;

@@ -2,6 +2,7 @@
 
 #include "platform/metafile/fontcache.h"
 #include "platform/metafile/gdiobjects.h"
+#include "platform/metafile/polygonfill.h"
 
 #include <QFont>
 #include <QGlyphRun>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -179,6 +181,13 @@ private:
     QPen makePen() const;
     QBrush makeBrush(const GdiBrush& brush) const;
     void drawPrimitive(bool fill, bool stroke, const std::function<void()>& draw);
+    // Fills outlines (of two or more points) straight into the painter's
+    // image when that gives QPainter's pixels; false, having drawn nothing,
+    // when it does not apply (gdifill.cpp).
+    bool fillDirect(std::span<const QPolygonF> contours);
+    bool penIsNull() const;
+    // The composition a binary raster operation draws with; none for R2_NOP.
+    std::optional<QPainter::CompositionMode> rop2Composition() const;
     void drawShape(QPainterPath path, bool fill, bool stroke);
     Qt::FillRule fillRule() const;
     void addToPathOrDraw(const QPainterPath& shape, bool closedShape);
@@ -192,12 +201,15 @@ private:
     ObjectTable m_objects;
     QTransform m_base;
     QRegion m_baseClip;
+    QRegion m_appliedClip; // the painter's clip, in target coordinates, while the clip is not dirty
     QTransform m_logicalToTarget;
     QTransform m_logicalToPainter; // m_logicalToTarget * m_base
     bool m_mappingDirty = true;    // the two above are out of date
     bool m_transformDirty = true;  // the painter's transform is not the logical one
     bool m_painterIdentity = false; // it is the identity, which text runs set
     bool m_deviceIdentity = false;  // the painter's device adds no transform of its own
+    bool m_imageDevice = false;     // the painter draws into a QImage that fillDirect can write
+    PolygonFiller m_filler;
     bool m_clipDirty = true;
     bool m_rasterOps = false;
     std::optional<QSizeF> m_virtualDevice; // WMF: the first viewport extent stated

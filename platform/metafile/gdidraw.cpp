@@ -144,6 +144,13 @@ void GdiDevice::polygon(const QPolygonF& points)
         return;
     }
     if (!m_inPath) {
+        if (fillDirect({&points, 1})) {
+            // The outline goes over the fill, as QPainter would draw it.
+            if (!penIsNull()) {
+                drawPrimitive(false, true, [&] { m_painter.drawPolygon(points, fillRule()); });
+            }
+            return;
+        }
         drawPrimitive(true, true, [&] { m_painter.drawPolygon(points, fillRule()); });
         return;
     }
@@ -155,6 +162,19 @@ void GdiDevice::polygon(const QPolygonF& points)
 
 void GdiDevice::polyPolygon(const std::vector<QPolygonF>& polygons)
 {
+    if (!m_inPath && fillDirect(polygons)) {
+        if (!penIsNull()) {
+            QPainterPath outline;
+            for (const QPolygonF& points : polygons) {
+                if (points.size() >= 2) {
+                    outline.addPolygon(points);
+                    outline.closeSubpath();
+                }
+            }
+            drawShape(outline, false, true);
+        }
+        return;
+    }
     QPainterPath path;
     for (const QPolygonF& points : polygons) {
         if (points.size() >= 2) {

@@ -128,12 +128,27 @@ QBrush GdiDevice::makeBrush(const GdiBrush& b) const
     }
 }
 
+bool GdiDevice::penIsNull() const
+{
+    return (m_state.pen.style & PsStyleMask) == PsNull;
+}
+
 bool GdiDevice::setRop2Mode()
+{
+    const std::optional<QPainter::CompositionMode> mode = rop2Composition();
+    if (!mode) {
+        return false;
+    }
+    m_painter.setCompositionMode(*mode);
+    return true;
+}
+
+std::optional<QPainter::CompositionMode> GdiDevice::rop2Composition() const
 {
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     switch (m_state.rop2) {
     case R2Nop:
-        return false;
+        return std::nullopt;
     case R2XorPen:
         mode = QPainter::RasterOp_SourceXorDestination;
         break;
@@ -152,8 +167,7 @@ bool GdiDevice::setRop2Mode()
     if (mode != QPainter::CompositionMode_SourceOver && !m_rasterOps) {
         mode = QPainter::CompositionMode_SourceOver;
     }
-    m_painter.setCompositionMode(mode);
-    return true;
+    return mode;
 }
 
 } // namespace metafile

@@ -1,6 +1,8 @@
 // Windows Metafile records: mapping, device context state, objects and shapes.
 #include "platform/metafile/players.h"
 
+#include <QtEndian>
+
 namespace metafile {
 namespace {
 
@@ -16,15 +18,14 @@ QRectF rectBRTL(ByteReader& in)
 
 std::optional<QPolygonF> pointsXY(ByteReader& in, qint64 count)
 {
-    if (count < 0 || !in.has(count * 4)) {
+    const uchar* bytes = count >= 0 && in.has(count * 4) ? in.take(count * 4) : nullptr;
+    if (!bytes) {
         return std::nullopt;
     }
-    QPolygonF polygon;
-    polygon.reserve(count);
-    for (qint64 i = 0; i < count; ++i) {
-        const qint16 x = in.i16();
-        const qint16 y = in.i16();
-        polygon.append(QPointF(x, y));
+    QPolygonF polygon(count);
+    QPointF* out = polygon.data();
+    for (qint64 i = 0; i < count; ++i, bytes += 4) {
+        out[i] = QPointF(qFromLittleEndian<qint16>(bytes), qFromLittleEndian<qint16>(bytes + 2));
     }
     return polygon;
 }
