@@ -55,6 +55,31 @@ bool PolygonFiller::fill(QImage& image, const QRect& clip, const QTransform& toD
 
 bool PolygonFiller::convert(const QTransform& toDevice, std::span<const QPolygonF> contours)
 {
+    // Mapped with QTransform's own arithmetic, term by term in its order
+    // (this file is built without contracted multiply-adds), so that the
+    // points are bit for bit those QPainter maps.
+    const QTransform::TransformationType type = toDevice.type();
+    if (type == QTransform::TxProject) {
+        return false;
+    }
+    const qreal m11 = toDevice.m11();
+    const qreal m12 = toDevice.m12();
+    const qreal m21 = toDevice.m21();
+    const qreal m22 = toDevice.m22();
+    const qreal dx = toDevice.dx();
+    const qreal dy = toDevice.dy();
+    auto map = [&](QPointF p) {
+        switch (type) {
+        case QTransform::TxNone:
+            return p;
+        case QTransform::TxTranslate:
+            return QPointF(p.x() + dx, p.y() + dy);
+        case QTransform::TxScale:
+            return QPointF(m11 * p.x() + dx, m22 * p.y() + dy);
+        default:
+            return QPointF(m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy);
+        }
+    };
     std::size_t count = 0;
     m_contourEnds.clear();
     m_minRow = std::numeric_limits<int>::max();
@@ -63,18 +88,17 @@ bool PolygonFiller::convert(const QTransform& toDevice, std::span<const QPolygon
         if (contour.size() < 2) {
             continue; // as a painter path made of these outlines leaves it out
         }
-        // Mapped as QPainter maps them, by QTransform itself.
-        const QPolygonF mapped = toDevice.map(contour);
         // Closed as QPainter closes it: back to the first point unless the
         // last one already is (as QPointF compares them, before mapping).
         const bool closing = contour.constLast() != contour.constFirst();
         const std::size_t base = count;
-        count += std::size_t(mapped.size()) + (closing ? 1 : 0);
+        count += std::size_t(contour.size()) + (closing ? 1 : 0);
         if (m_points.size() < count) {
             m_points.resize(count);
         }
         Fixed* out = m_points.data() + base;
-        for (const QPointF& d : mapped) {
+        for (const QPointF& point : contour) {
+            const QPointF d = map(point);
             // Also false for coordinates that are not numbers.
             if (!(std::abs(d.x()) <= kMaxCoordinate && std::abs(d.y()) <= kMaxCoordinate)) {
                 return false;
