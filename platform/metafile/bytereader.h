@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtEndian>
 #include <QtGlobal>
 
 #include <cstring>
@@ -82,10 +83,7 @@ private:
             fail();
             return 0;
         }
-        T value = 0;
-        for (qsizetype i = 0; i < qsizetype(sizeof(T)); ++i) {
-            value = static_cast<T>(value | (T(static_cast<unsigned char>(m_data[m_pos + i])) << (8 * i)));
-        }
+        const T value = qFromLittleEndian<T>(m_data + m_pos);
         m_pos += sizeof(T);
         return value;
     }

@@ -1,6 +1,8 @@
 // Enhanced Metafile records: bitmaps, text, regions and gradients.
 #include "platform/metafile/players.h"
 
+#include <QtEndian>
+
 namespace metafile {
 namespace {
 
@@ -192,7 +194,9 @@ void EmfPlayer::playBitmap(quint32 type, ByteReader& in, const ByteReader& whole
 void EmfPlayer::playText(quint32 type, ByteReader& in, const ByteReader& whole)
 {
     in.skip(16 + 4 + 8); // bounds, graphics mode, scales
-    TextRun run;
+    TextRun& run = m_run;
+    run.dx.clear();
+    run.rect.reset();
     const qint32 x = in.i32();
     const qint32 y = in.i32();
     run.reference = QPointF(x, y);
@@ -220,10 +224,13 @@ void EmfPlayer::playText(quint32 type, ByteReader& in, const ByteReader& whole)
     if (run.options & EtoGlyphIndex) {
         // Glyph numbers of a font that is not here: only the background.
         run.options &= ~quint32(EtoClipped);
+        run.text.resize(0);
     } else if (wide) {
         run.text.resize(count);
-        for (quint32 i = 0; i < count; ++i) {
-            run.text[i] = QChar(chars.u16());
+        QChar* out = run.text.data();
+        const uchar* units = chars.take(qint64(count) * 2);
+        for (quint32 i = 0; i < count; ++i, units += 2) {
+            out[i] = QChar(qFromLittleEndian<quint16>(units));
         }
     } else {
         run.text = m_dc.decodeAnsi(QByteArray(chars.data(), chars.size()));

@@ -165,6 +165,8 @@ void GdiDevice::alphaBlend(const QRectF& dest, const QImage& image, const QRectF
     drawBitmap(dest, image, source, SrcCopy);
     m_painter.restore();
     m_transformDirty = true;
+    m_painterIdentity = false;
+    m_painterHasTextPen = false;
     m_clipDirty = true;
 }
 

@@ -336,6 +336,39 @@ QRegion GdiDevice::logicalRectsToTarget(const std::vector<QRect>& rects) const
 
 namespace {
 
+// A path of one rectangle, which clip paths mostly are, made into the
+// region its polygon would give (pixels from its left and top edges up to,
+// not including, its right and bottom ones) without scanning a polygon.
+std::optional<QRegion> rectangleRegion(const QPainterPath& path, const QTransform& toTarget)
+{
+    const int count = path.elementCount();
+    if (count != 4 && count != 5) {
+        return std::nullopt;
+    }
+    QPoint corners[5];
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        if (e.isMoveTo() != (i == 0) || e.isCurveTo()) {
+            return std::nullopt;
+        }
+        corners[i] = toTarget.map(QPointF(e.x, e.y)).toPoint();
+    }
+    if (count == 5 && corners[4] != corners[0]) {
+        return std::nullopt;
+    }
+    const QPoint& a = corners[0];
+    const QPoint& b = corners[1];
+    const QPoint& c = corners[2];
+    const QPoint& d = corners[3];
+    const bool across = a.y() == b.y() && b.x() == c.x() && c.y() == d.y() && d.x() == a.x();
+    const bool down = a.x() == b.x() && b.y() == c.y() && c.x() == d.x() && d.y() == a.y();
+    if (!across && !down) {
+        return std::nullopt;
+    }
+    return QRegion(QRect(QPoint(std::min(a.x(), c.x()), std::min(a.y(), c.y())),
+                         QPoint(std::max(a.x(), c.x()) - 1, std::max(a.y(), c.y()) - 1)));
+}
+
 QRegion regionOfLogicalRect(const QTransform& t, const QRectF& rect)
 {
     const QRectF normal = rect.normalized();
@@ -413,12 +446,18 @@ void GdiDevice::combineClip(const std::optional<QRegion>& region, int mode)
 
 void GdiDevice::selectClipPath(int mode)
 {
-    const QPainterPath mapped = logicalToTarget().map(m_path);
+    const QTransform toTarget = logicalToTarget();
+    std::optional<QRegion> rectangle = rectangleRegion(m_path, toTarget);
     QRegion region;
-    for (const QPolygonF& polygon : mapped.toFillPolygons()) {
-        const QRegion part(polygon.toPolygon(),
-                           m_state.polyFillMode == Winding ? Qt::WindingFill : Qt::OddEvenFill);
-        region = m_state.polyFillMode == Winding ? region | part : region ^ part;
+    if (rectangle) {
+        region = *rectangle;
+    } else {
+        const QPainterPath mapped = toTarget.map(m_path);
+        for (const QPolygonF& polygon : mapped.toFillPolygons()) {
+            const QRegion part(polygon.toPolygon(),
+                               m_state.polyFillMode == Winding ? Qt::WindingFill : Qt::OddEvenFill);
+            region = m_state.polyFillMode == Winding ? region | part : region ^ part;
+        }
     }
     m_path = QPainterPath();
     m_inPath = false;
@@ -458,6 +497,7 @@ void GdiDevice::updateMapping()
     if (m_mappingDirty) {
         m_logicalToTarget = logicalToTarget();
         m_logicalToPainter = m_logicalToTarget * m_base;
+        m_textMapping.reset();
         m_mappingDirty = false;
         m_transformDirty = true;
     }

@@ -227,6 +227,14 @@ private:
     int m_lastPixels = 0;
     SizedFont m_lastSized;
     QPen m_textPen{QColor(Qt::black)};
+    bool m_painterHasTextPen = false; // the painter's pen is m_textPen
+    QString m_textCopy;               // text whose control characters were replaced
+    struct TextMapping {
+        qreal sx = 0; // target pixels per logical unit
+        qreal sy = 0;
+        qreal worldAngle = 0; // degrees, counterclockwise as text turns
+    };
+    std::optional<TextMapping> m_textMapping; // none while the mapping changes
 
     // Kept from one text record to the next, so that drawing text allocates
     // nothing in the common case.

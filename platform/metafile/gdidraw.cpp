@@ -26,10 +26,12 @@ void GdiDevice::drawPrimitive(bool fill, bool stroke, const std::function<void()
     }
     if (filled && m_state.brush.style == BsHatched && m_state.bkMode == Opaque) {
         m_painter.setPen(Qt::NoPen);
+        m_painterHasTextPen = false;
         m_painter.setBrush(m_state.bkColor);
         draw();
     }
     m_painter.setPen(pen);
+    m_painterHasTextPen = false;
     m_painter.setBrush(filled ? makeBrush(m_state.brush) : QBrush(Qt::NoBrush));
     draw();
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -76,15 +76,27 @@ QString decodeSymbol(const QByteArray& bytes)
     return text;
 }
 
-bool hasRightToLeft(const QString& text)
+struct TextScan {
+    bool controls = false;
+    bool rightToLeft = false;
+};
+
+TextScan scanText(const QString& text)
 {
+    TextScan scan;
     for (const QChar c : text) {
-        const QChar::Direction d = c.direction();
-        if (d == QChar::DirR || d == QChar::DirAL) {
-            return true;
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            // ASCII asks no tables: its controls are these, and it has no
+            // right-to-left letters.
+            scan.controls = scan.controls || u < 0x20 || u == 0x7F;
+            continue;
         }
+        scan.controls = scan.controls || c.category() == QChar::Other_Control;
+        const QChar::Direction d = c.direction();
+        scan.rightToLeft = scan.rightToLeft || d == QChar::DirR || d == QChar::DirAL;
     }
-    return false;
+    return scan;
 }
 
 } // namespace
@@ -162,8 +174,22 @@ void GdiDevice::textOut(const TextRun& run)
         return;
     }
     const GdiFont& f = m_state.font;
-    const qreal sx = t.map(QLineF(0, 0, 1, 0)).length();
-    const qreal sy = t.map(QLineF(0, 0, 0, 1)).length();
+    if (!m_textMapping) {
+        // Scale and turn of the mapping, for every record until it changes.
+        // Mapping flips leave text upright; rotation comes from the world
+        // transform.
+        TextMapping m;
+        m.sx = t.map(QLineF(0, 0, 1, 0)).length();
+        m.sy = t.map(QLineF(0, 0, 0, 1)).length();
+        const QTransform& w = m_state.world;
+        m.worldAngle = std::atan2(w.m12(), w.m11()) * 180.0 / kPi;
+        if ((t.determinant() < 0) != (w.determinant() < 0)) {
+            m.worldAngle = -m.worldAngle;
+        }
+        m_textMapping = m;
+    }
+    const qreal sx = m_textMapping->sx;
+    const qreal sy = m_textMapping->sy;
     if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx) || !std::isfinite(sy)) {
         return;
     }
@@ -202,30 +228,31 @@ void GdiDevice::textOut(const TextRun& run)
     }
     hScale = std::clamp<qreal>(hScale, 0.05, 20);
 
-    // Mapping flips leave text upright; rotation comes from the world
-    // transform and the escapement.
-    const QTransform& w = m_state.world;
-    qreal worldAngle = std::atan2(w.m12(), w.m11()) * 180.0 / kPi;
-    if ((t.determinant() < 0) != (w.determinant() < 0)) {
-        worldAngle = -worldAngle;
-    }
-    const qreal angle = worldAngle - f.escapement / 10.0;
+    const qreal angle = m_textMapping->worldAngle - f.escapement / 10.0;
 
     const bool updateCp = m_state.textAlign & TaUpdateCp;
     const QPointF reference = t.map(updateCp ? m_state.position : run.reference);
-    QTransform local = QTransform::fromScale(hScale * extra, extra);
-    local.rotate(angle);
-    local *= QTransform::fromTranslate(reference.x(), reference.y());
+    // Upright text gets the scale and translation QTransform would compose.
+    QTransform local(hScale * extra, 0, 0, extra, reference.x(), reference.y());
+    if (angle != 0) {
+        local = QTransform::fromScale(hScale * extra, extra);
+        local.rotate(angle);
+        local *= QTransform::fromTranslate(reference.x(), reference.y());
+    }
     const qreal unit = hScale * extra; // target pixels per local x unit
 
     // Glyphs and their advances, one entry per code point. Control
     // characters have no glyph anywhere: they take their place as spaces.
-    QString text = run.text;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).category() == QChar::Other_Control) {
-            text[i] = QLatin1Char(' '); // copies the text only when it has one
+    const TextScan scanned = scanText(run.text);
+    if (scanned.controls) {
+        m_textCopy = run.text;
+        for (QChar& c : m_textCopy) {
+            if (c.category() == QChar::Other_Control) {
+                c = QLatin1Char(' ');
+            }
         }
     }
+    const QString& text = scanned.controls ? m_textCopy : run.text;
     TextBuffers& b = m_textBuffers;
     b.glyphs.resize(std::size_t(text.size()));
     int glyphCount = int(text.size());
@@ -262,7 +289,7 @@ void GdiDevice::textOut(const TextRun& run)
     // Three ways to draw: a glyph run when the font has every glyph; single
     // characters at the stated advances when it lacks some; the text engine
     // (font fallback, bidirectional text) otherwise.
-    const bool rightToLeft = hasRightToLeft(text);
+    const bool rightToLeft = scanned.rightToLeft;
     const bool asGlyphRun = complete && !rightToLeft;
     const bool perCharacter = !asGlyphRun && !run.dx.empty() && !rightToLeft;
     std::optional<QFont> fallbackFont;
@@ -348,9 +375,12 @@ void GdiDevice::textOut(const TextRun& run)
     }
     if (m_textPen.color() != m_state.textColor) {
         m_textPen = QPen(m_state.textColor);
+        m_painterHasTextPen = false;
     }
-    // The same pen object again costs the painter only a pointer compare.
-    m_painter.setPen(m_textPen);
+    if (!m_painterHasTextPen) {
+        m_painter.setPen(m_textPen);
+        m_painterHasTextPen = true;
+    }
     if (asGlyphRun) {
         b.positions.resize(b.glyphs.size());
         qreal x = x0;
@@ -359,10 +389,16 @@ void GdiDevice::textOut(const TextRun& run)
             x += b.advances[i];
         }
         QGlyphRun& glyphRun = b.glyphRun;
-        glyphRun.setRawFont(raw);
+        if (glyphRun.rawFont() != raw) {
+            glyphRun.setRawFont(raw);
+        }
         glyphRun.setRawData(b.glyphs.data(), b.positions.data(), int(b.glyphs.size()));
-        glyphRun.setUnderline(f.underline);
-        glyphRun.setStrikeOut(f.strikeOut);
+        if (glyphRun.underline() != f.underline) {
+            glyphRun.setUnderline(f.underline);
+        }
+        if (glyphRun.strikeOut() != f.strikeOut) {
+            glyphRun.setStrikeOut(f.strikeOut);
+        }
         m_painter.drawGlyphRun(QPointF(0, 0), glyphRun);
     } else if (perCharacter) {
         m_painter.setFont(*fallbackFont);
@@ -378,6 +414,7 @@ void GdiDevice::textOut(const TextRun& run)
     if (clipped) {
         m_painter.restore();
         m_painterIdentity = false;
+        m_painterHasTextPen = false;
     }
 
     if (updateCp && t.isInvertible()) {

@@ -46,6 +46,7 @@ private:
 
     const ParsedMetafile& m_metafile;
     GdiDevice& m_dc;
+    TextRun m_run; // kept between text records for its buffers
 };
 
 // Records of a Windows Metafile; parameters come in reverse order.
