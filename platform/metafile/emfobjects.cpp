@@ -3,6 +3,21 @@
 
 namespace metafile {
 
+QString EmfPlayer::faceName(QStringView name)
+{
+    // Pictures create their few fonts again and again: the names are shared.
+    for (const QString& known : m_faces) {
+        if (known == name) {
+            return known;
+        }
+    }
+    QString face = name.toString();
+    if (m_faces.size() < 16) {
+        m_faces.push_back(face);
+    }
+    return face;
+}
+
 void EmfPlayer::playObject(quint32 type, ByteReader& in, const ByteReader& whole)
 {
     ObjectTable& objects = m_dc.objects();
@@ -112,7 +127,7 @@ void EmfPlayer::playObject(quint32 type, ByteReader& in, const ByteReader& whole
             }
             face[length++] = c;
         }
-        font.face = QString::fromUtf16(face, length);
+        font.face = faceName(QStringView(face, length));
         objects.put(index, font);
         break;
     }

@@ -355,8 +355,8 @@ void GdiDevice::textOut(const TextRun& run)
     // glyph positions under the identity transform, which the painter then
     // keeps from one such run to the next. Qt maps glyph positions itself
     // before it draws them, so the pixels are the same either way.
-    const bool moveOnly = asGlyphRun && !clipped && !f.underline && !f.strikeOut && m_deviceIdentity
-                          && local.type() <= QTransform::TxTranslate;
+    const bool moveOnly = asGlyphRun && !clipped && !f.underline && !f.strikeOut && m_deviceIdentity && angle == 0
+                          && unit == 1 && extra == 1;
     if (clipped) {
         m_painter.save();
         m_painter.setClipRect(run.rect->normalized(), Qt::IntersectClip);
@@ -385,7 +385,7 @@ void GdiDevice::textOut(const TextRun& run)
         b.positions.resize(b.glyphs.size());
         qreal x = x0;
         for (std::size_t i = 0; i < b.advances.size() && i < b.positions.size(); ++i) {
-            b.positions[i] = placed.map(QPointF(x, baseline));
+            b.positions[i] = moveOnly ? local.map(QPointF(x, baseline)) : QPointF(x, baseline);
             x += b.advances[i];
         }
         QGlyphRun& glyphRun = b.glyphRun;

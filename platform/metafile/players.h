@@ -43,10 +43,12 @@ private:
     void playRegion(quint32 type, ByteReader& in);
     void playGradient(ByteReader& in);
     const GdiBrush* brushAt(quint32 index) const;
+    QString faceName(QStringView name);
 
     const ParsedMetafile& m_metafile;
     GdiDevice& m_dc;
     TextRun m_run; // kept between text records for its buffers
+    std::vector<QString> m_faces;
 };
 
 // Records of a Windows Metafile; parameters come in reverse order.
