@@ -87,6 +87,34 @@ const SizedFont& ResolvedFont::atPixels(int pixels)
     return m_sizes.emplace(pixels, std::move(sized)).first->second;
 }
 
+QFont ResolvedFont::decorated(int pixels, bool underline, bool strikeOut) const
+{
+    QFont font = m_font;
+    font.setPixelSize(pixels);
+    font.setUnderline(underline);
+    font.setStrikeOut(strikeOut);
+    return font;
+}
+
+const QTextLayout& ResolvedFont::layout(const QString& text, int pixels, bool underline, bool strikeOut)
+{
+    auto key = std::make_tuple(pixels, underline, strikeOut, text);
+    auto it = m_layouts.find(key);
+    if (it != m_layouts.end()) {
+        return *it->second;
+    }
+    if (m_layouts.size() >= kMaxLayouts) {
+        m_layouts.clear();
+    }
+    auto layout = std::make_unique<QTextLayout>(text, decorated(pixels, underline, strikeOut));
+    // Kept shaped, or drawing would shape the text again.
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    return *m_layouts.emplace(std::move(key), std::move(layout)).first->second;
+}
+
 FontCache* FontCache::shared()
 {
     QCoreApplication* const app = QCoreApplication::instance();

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QRawFont>
+#include <QTextLayout>
 
 #include <map>
 #include <memory>
@@ -35,13 +36,22 @@ public:
     // The face at the given pixel size; the reference lasts until the next
     // call.
     const SizedFont& atPixels(int pixels);
+    // The matched font at a pixel size, with the decorations of a record.
+    QFont decorated(int pixels, bool underline, bool strikeOut) const;
+    // Text that the face lacks glyphs for, laid out in one line by the text
+    // engine with font fallback. Laying out is slow and the same text comes
+    // again and again, so layouts are kept; the reference lasts until the
+    // next call.
+    const QTextLayout& layout(const QString& text, int pixels, bool underline, bool strikeOut);
 
 private:
     static constexpr std::size_t kMaxSizes = 32;
+    static constexpr std::size_t kMaxLayouts = 256;
 
     QFont m_font;
     qreal m_emPerCell = 0; // 0 until measured
     std::map<int, SizedFont> m_sizes;
+    std::map<std::tuple<int, bool, bool, QString>, std::unique_ptr<QTextLayout>> m_layouts;
 };
 
 // Fonts resolved from the logical fonts of metafiles, kept between records

@@ -292,14 +292,7 @@ void GdiDevice::textOut(const TextRun& run)
     const bool rightToLeft = scanned.rightToLeft;
     const bool asGlyphRun = complete && !rightToLeft;
     const bool perCharacter = !asGlyphRun && !run.dx.empty() && !rightToLeft;
-    std::optional<QFont> fallbackFont;
-    std::optional<QTextLayout> layout;
-    if (!asGlyphRun) {
-        fallbackFont = resolved.font();
-        fallbackFont->setPixelSize(renderPx);
-        fallbackFont->setUnderline(f.underline);
-        fallbackFont->setStrikeOut(f.strikeOut);
-    }
+    const QTextLayout* layout = nullptr;
     if (asGlyphRun && run.dx.empty()) {
         b.positions.assign(b.glyphs.size(), QPointF());
         if (raw.advancesForGlyphIndexes(b.glyphs.data(), b.positions.data(), int(b.glyphs.size()))) {
@@ -308,10 +301,8 @@ void GdiDevice::textOut(const TextRun& run)
             }
         }
     } else if (!asGlyphRun && !perCharacter) {
-        layout.emplace(text, *fallbackFont);
-        layout->beginLayout();
-        QTextLine line = layout->createLine();
-        layout->endLayout();
+        layout = &resolved.layout(text, renderPx, f.underline, f.strikeOut);
+        const QTextLine line = layout->lineCount() > 0 ? layout->lineAt(0) : QTextLine();
         if (run.dx.empty() && line.isValid() && !b.advances.empty()) {
             std::fill(b.advances.begin(), b.advances.end(), 0);
             b.advances.front() = line.horizontalAdvance();
@@ -401,7 +392,7 @@ void GdiDevice::textOut(const TextRun& run)
         }
         m_painter.drawGlyphRun(QPointF(0, 0), glyphRun);
     } else if (perCharacter) {
-        m_painter.setFont(*fallbackFont);
+        m_painter.setFont(resolved.decorated(renderPx, f.underline, f.strikeOut));
         qreal x = x0;
         for (std::size_t i = 0; i < b.starts.size(); ++i) {
             const qsizetype units = (i + 1 < b.starts.size() ? b.starts[i + 1] : text.size()) - b.starts[i];
