@@ -185,6 +185,8 @@ private:
     // image when that gives QPainter's pixels; false, having drawn nothing,
     // when it does not apply (gdifill.cpp).
     bool fillDirect(std::span<const QPolygonF> contours);
+    bool fillRectDirect(const QRectF& box);
+    QImage* directFillTarget(QRgb& color);
     bool penIsNull() const;
     // The composition a binary raster operation draws with; none for R2_NOP.
     std::optional<QPainter::CompositionMode> rop2Composition() const;

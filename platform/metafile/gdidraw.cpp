@@ -205,7 +205,14 @@ void GdiDevice::polyPolyline(const std::vector<QPolygonF>& polylines)
 void GdiDevice::rectangle(const QRectF& box)
 {
     if (!m_inPath) {
-        drawPrimitive(true, true, [&] { m_painter.drawRect(box.normalized()); });
+        const QRectF normal = box.normalized();
+        if (fillRectDirect(normal)) {
+            if (!penIsNull()) {
+                drawPrimitive(false, true, [&] { m_painter.drawRect(normal); });
+            }
+            return;
+        }
+        drawPrimitive(true, true, [&] { m_painter.drawRect(normal); });
         return;
     }
     QPainterPath path;

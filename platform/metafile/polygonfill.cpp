@@ -163,6 +163,20 @@ bool PolygonFiller::buildEdges(int top, int bottom, qint64 left, qint64 right)
     return true;
 }
 
+void PolygonFiller::fillRect(QImage& image, const QRect& pixels, QRgb color)
+{
+    const QRect area = pixels & image.rect();
+    if (area.isEmpty()) {
+        return;
+    }
+    const quint32 value = 0xFF000000u | color;
+    uchar* const bits = image.bits();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(bits + qsizetype(y) * image.bytesPerLine());
+        fillPixels(line + area.left(), area.width(), value);
+    }
+}
+
 void PolygonFiller::scan(QImage& image, int top, int bottom, Qt::FillRule rule, QRgb color)
 {
     if (m_edges.empty()) {

@@ -27,6 +27,8 @@ public:
     // fewer than two points is passed over.
     bool fill(QImage& image, const QRect& clip, const QTransform& toDevice, std::span<const QPolygonF> contours,
               Qt::FillRule rule, QRgb color);
+    // The pixels of a rectangle, within the image, in one opaque colour.
+    static void fillRect(QImage& image, const QRect& pixels, QRgb color);
 
 private:
     struct Fixed {

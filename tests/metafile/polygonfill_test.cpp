@@ -185,6 +185,28 @@ TEST(PolygonFill, PlayerFillsAsQPainterDoes)
     expectSameThroughQPainter(santa, "poi_santa.wmf");
 }
 
+TEST(PolygonFill, RectanglesFillAsQPainterDoes)
+{
+    // Rectangles of every size and direction, under frames that put their
+    // corners between pixels, some of them clipped.
+    QRandomGenerator random(77);
+    for (int round = 0; round < 40; ++round) {
+        EmfBuilder emf;
+        emf.frame(QRect(QPoint(0, 0), QPoint(1500 + int(random.bounded(2000)), 1500 + int(random.bounded(2000)))));
+        emf.nullPen();
+        for (quint32 i = 1; i <= 8; ++i) {
+            if (i == 5) {
+                emf.record(emr::IntersectClipRect, Params().rect(int(random.bounded(40)), int(random.bounded(40)),
+                                                                 50 + int(random.bounded(50)), 50 + int(random.bounded(50))));
+            }
+            emf.solidBrush(i, random.bounded(0x1000000)).select(i);
+            emf.rectangle(int(random.bounded(120)) - 10, int(random.bounded(120)) - 10, int(random.bounded(120)) - 10,
+                          int(random.bounded(120)) - 10);
+        }
+        expectSameThroughQPainter(emf.build(), "rectangles");
+    }
+}
+
 TEST(ClipPath, RectangleClipsAsItsPolygonRegionDoes)
 {
     // The same rectangle as four corners, and with a fifth point on an edge
