@@ -90,12 +90,18 @@ void GdiDevice::patBlt(const QRectF& dest, quint32 rop)
         mode = QPainter::RasterOp_SourceXorDestination;
         break;
     case PatCopy:
-    case PatPaint:
+    case PatPaint: {
         if (m_state.brush.style == BsNull) {
+            return;
+        }
+        // Filled as QPainter fills the rectangle's path.
+        const QPolygonF outline(dest.normalized());
+        if (fillDirect({&outline, 1})) {
             return;
         }
         brush = makeBrush(m_state.brush);
         break;
+    }
     default:
         // Operations that leave the destination as it is (0xAA0029 among
         // them, which EMF+ writers use as a marker) draw nothing.

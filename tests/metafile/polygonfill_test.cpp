@@ -187,12 +187,15 @@ TEST(PolygonFill, PlayerFillsAsQPainterDoes)
 
 TEST(PolygonFill, RectanglesFillAsQPainterDoes)
 {
-    // Rectangles of every size and direction, under frames that put their
-    // corners between pixels, some of them clipped.
+    // Rectangles and pattern copies of every size and direction, under
+    // frames that put their corners between pixels, some of them clipped.
     QRandomGenerator random(77);
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 200; ++round) {
         EmfBuilder emf;
         emf.frame(QRect(QPoint(0, 0), QPoint(1500 + int(random.bounded(2000)), 1500 + int(random.bounded(2000)))));
+        // Halves and quarters of a pixel, where rounding rules part.
+        const float scale = float(1 + random.bounded(8)) / 4;
+        emf.record(emr::ModifyWorldTransform, Params().f32(scale).f32(0).f32(0).f32(scale).f32(0.25f).f32(0.5f).u32(4));
         emf.nullPen();
         for (quint32 i = 1; i <= 8; ++i) {
             if (i == 5) {
@@ -200,8 +203,20 @@ TEST(PolygonFill, RectanglesFillAsQPainterDoes)
                                                                  50 + int(random.bounded(50)), 50 + int(random.bounded(50))));
             }
             emf.solidBrush(i, random.bounded(0x1000000)).select(i);
-            emf.rectangle(int(random.bounded(120)) - 10, int(random.bounded(120)) - 10, int(random.bounded(120)) - 10,
-                          int(random.bounded(120)) - 10);
+            const int left = int(random.bounded(120)) - 10;
+            const int top = int(random.bounded(120)) - 10;
+            const int right = int(random.bounded(120)) - 10;
+            const int bottom = int(random.bounded(120)) - 10;
+            if (i % 2 == 0) {
+                emf.rectangle(left, top, right, bottom);
+            } else {
+                // A pattern copy fills the rectangle's path, by other rules.
+                Params blt;
+                blt.rect(0, 0, 0, 0).i32(left).i32(top).i32(right - left).i32(bottom - top).u32(PatCopy);
+                blt.i32(0).i32(0).f32(1).f32(0).f32(0).f32(1).f32(0).f32(0).u32(0).u32(0);
+                blt.u32(0).u32(0).u32(0).u32(0);
+                emf.record(emr::BitBlt, blt);
+            }
         }
         expectSameThroughQPainter(emf.build(), "rectangles");
     }
