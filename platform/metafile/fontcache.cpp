@@ -132,6 +132,21 @@ FontCache* FontCache::shared()
 
 std::shared_ptr<ResolvedFont> FontCache::resolve(const GdiFont& f)
 {
+    for (const auto& [known, resolved] : m_recent) {
+        if (sameLogicalFont(known, f)) {
+            return resolved;
+        }
+    }
+    std::shared_ptr<ResolvedFont> resolved = match(f);
+    if (m_recent.size() >= kRecent) {
+        m_recent.erase(m_recent.begin());
+    }
+    m_recent.emplace_back(f, resolved);
+    return resolved;
+}
+
+std::shared_ptr<ResolvedFont> FontCache::match(const GdiFont& f)
+{
     Key key{familyOf(f), hintOf(f), std::clamp(f.weight <= 0 ? 400 : f.weight, 1, 1000), f.italic};
     auto it = m_fonts.find(key);
     if (it != m_fonts.end()) {
@@ -144,7 +159,7 @@ std::shared_ptr<ResolvedFont> FontCache::resolve(const GdiFont& f)
     font.setPixelSize(100);
     if (m_fonts.size() >= kMaxFonts) {
         // Players hold the fonts they use, so dropping them all is safe.
-        m_fonts.clear();
+        clear();
     }
     auto resolved = std::make_shared<ResolvedFont>(std::move(font));
     m_fonts.emplace(std::move(key), resolved);

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace metafile {
 
@@ -69,10 +71,15 @@ public:
     // underline, strike-out) share one.
     std::shared_ptr<ResolvedFont> resolve(const GdiFont& font);
     std::size_t size() const { return m_fonts.size(); }
-    void clear() { m_fonts.clear(); }
+    void clear()
+    {
+        m_recent.clear();
+        m_fonts.clear();
+    }
 
 private:
     static constexpr std::size_t kMaxFonts = 64;
+    static constexpr std::size_t kRecent = 8;
 
     struct Key {
         QString family;
@@ -85,7 +92,12 @@ private:
                    < std::tie(other.family, other.hint, other.weight, other.italic);
         }
     };
+    std::shared_ptr<ResolvedFont> match(const GdiFont& font);
+
     std::map<Key, std::shared_ptr<ResolvedFont>> m_fonts;
+    // Pictures switch among a few logical fonts and create them again and
+    // again: the last few are found here without building a key.
+    std::vector<std::pair<GdiFont, std::shared_ptr<ResolvedFont>>> m_recent;
 };
 
 } // namespace metafile

@@ -217,10 +217,8 @@ private:
     std::optional<QSizeF> m_virtualDevice; // WMF: the first viewport extent stated
 
     std::shared_ptr<ResolvedFont> resolveFont(const GdiFont& font);
-    static bool sameFont(const GdiFont& a, const GdiFont& b);
 
-    static constexpr std::size_t kRecentFonts = 8;
-    std::vector<std::pair<GdiFont, std::shared_ptr<ResolvedFont>>> m_recentFonts;
+    FontCache* m_fontCache = nullptr; // the shared cache, or m_localFonts
     // Fonts resolved during this play, off the main thread.
     std::unique_ptr<FontCache> m_localFonts;
     // The font of the last text record: runs of text mostly share one.

@@ -2,6 +2,13 @@
 
 namespace metafile {
 
+bool sameLogicalFont(const GdiFont& a, const GdiFont& b)
+{
+    return a.height == b.height && a.width == b.width && a.escapement == b.escapement && a.weight == b.weight
+           && a.italic == b.italic && a.underline == b.underline && a.strikeOut == b.strikeOut
+           && a.charSet == b.charSet && a.pitchAndFamily == b.pitchAndFamily && a.face == b.face;
+}
+
 bool ObjectTable::put(quint32 index, GdiObject object)
 {
     if (index >= kMaxObjects) {

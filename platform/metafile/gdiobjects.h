@@ -42,6 +42,9 @@ struct GdiFont {
     quint8 pitchAndFamily = 0;
 };
 
+// Every field alike: the same logical font.
+bool sameLogicalFont(const GdiFont& a, const GdiFont& b);
+
 // A region as the metafile states it: rectangles in the units of its
 // format (device units for EMF, logical units for WMF).
 struct GdiRegion {

@@ -121,35 +121,16 @@ QString GdiDevice::decodeAnsi(const QByteArray& bytes)
     return decoder.decode(bytes);
 }
 
-bool GdiDevice::sameFont(const GdiFont& a, const GdiFont& b)
-{
-    return a.height == b.height && a.width == b.width && a.escapement == b.escapement && a.weight == b.weight
-           && a.italic == b.italic && a.underline == b.underline && a.strikeOut == b.strikeOut
-           && a.charSet == b.charSet && a.pitchAndFamily == b.pitchAndFamily && a.face == b.face;
-}
-
 std::shared_ptr<ResolvedFont> GdiDevice::resolveFont(const GdiFont& font)
 {
-    // Pictures switch among a few fonts and often create them anew: the last
-    // few are looked up here before any cache.
-    for (const auto& [known, resolved] : m_recentFonts) {
-        if (sameFont(known, font)) {
-            return resolved;
-        }
-    }
-    FontCache* cache = FontCache::shared();
-    if (!cache) {
-        if (!m_localFonts) {
+    if (!m_fontCache) {
+        m_fontCache = FontCache::shared();
+        if (!m_fontCache) {
             m_localFonts = std::make_unique<FontCache>();
+            m_fontCache = m_localFonts.get();
         }
-        cache = m_localFonts.get();
     }
-    std::shared_ptr<ResolvedFont> resolved = cache->resolve(font);
-    if (m_recentFonts.size() >= kRecentFonts) {
-        m_recentFonts.erase(m_recentFonts.begin());
-    }
-    m_recentFonts.emplace_back(font, resolved);
-    return resolved;
+    return m_fontCache->resolve(font);
 }
 
 void GdiDevice::textOut(const TextRun& run)
@@ -193,7 +174,7 @@ void GdiDevice::textOut(const TextRun& run)
     if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx) || !std::isfinite(sy)) {
         return;
     }
-    if (!m_lastFont || !sameFont(*m_lastFont, f)) {
+    if (!m_lastFont || !sameLogicalFont(*m_lastFont, f)) {
         m_lastFont = f;
         m_lastResolved = resolveFont(f);
         m_lastPixels = 0;
