@@ -68,8 +68,10 @@ public:
 
     // The resolved font for a logical font; logical fonts that differ only
     // in what is applied at drawing time (height, width, escapement,
-    // underline, strike-out) share one.
+    // underline, strike-out) or in a character set other than Symbol's
+    // share one.
     std::shared_ptr<ResolvedFont> resolve(const GdiFont& font);
+    // How many faces are kept.
     std::size_t size() const { return m_fonts.size(); }
     void clear()
     {

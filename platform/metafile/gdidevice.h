@@ -234,7 +234,7 @@ private:
         qreal sy = 0;
         qreal worldAngle = 0; // degrees, counterclockwise as text turns
     };
-    std::optional<TextMapping> m_textMapping; // none while the mapping changes
+    std::optional<TextMapping> m_textMapping; // worked out again after the mapping changes
 
     // Kept from one text record to the next, so that drawing text allocates
     // nothing in the common case.
