@@ -9,20 +9,6 @@
 namespace metafile {
 namespace {
 
-QPointF point32(ByteReader& in)
-{
-    const qint32 x = in.i32();
-    const qint32 y = in.i32();
-    return QPointF(x, y);
-}
-
-QRectF rect32(ByteReader& in)
-{
-    const QPointF topLeft = point32(in);
-    const QPointF bottomRight = point32(in);
-    return QRectF(topLeft, bottomRight);
-}
-
 std::optional<QPolygonF> points(ByteReader& in, qint64 count, bool small)
 {
     const qint64 size = small ? 4 : 8;

@@ -7,20 +7,6 @@
 namespace metafile {
 namespace {
 
-QPointF point32(ByteReader& in)
-{
-    const qint32 x = in.i32();
-    const qint32 y = in.i32();
-    return QPointF(x, y);
-}
-
-QRectF rect32(ByteReader& in)
-{
-    const QPointF topLeft = point32(in);
-    const QPointF bottomRight = point32(in);
-    return QRectF(topLeft, bottomRight);
-}
-
 QTransform xform(ByteReader& in)
 {
     const float m11 = in.f32();

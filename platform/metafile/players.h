@@ -17,6 +17,21 @@ inline QColor colorRef(quint32 value)
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
+// EMF points and rectangles: 32-bit x then y.
+inline QPointF point32(ByteReader& in)
+{
+    const qint32 x = in.i32();
+    const qint32 y = in.i32();
+    return QPointF(x, y);
+}
+
+inline QRectF rect32(ByteReader& in)
+{
+    const QPointF topLeft = point32(in);
+    const QPointF bottomRight = point32(in);
+    return QRectF(topLeft, bottomRight);
+}
+
 // WMF points come y before x.
 inline QPointF pointYX(ByteReader& in)
 {
