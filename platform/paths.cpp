@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <unistd.h>
@@ -80,6 +81,17 @@ QStringList drives()
         }
     }
     return result;
+}
+
+QString firstRunFolder()
+{
+    // The program's own folder (/usr/bin, a build folder) holds nothing of
+    // the user's.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) {
+        return withTrailingSeparator(QDir::cleanPath(pictures));
+    }
+    return withTrailingSeparator(QDir::homePath());
 }
 
 } // namespace paths

@@ -28,6 +28,10 @@ QString programPath();
 // mounted volumes of real devices, in that order.
 QStringList drives();
 
+// The folder a first run browses: the user's pictures folder when it
+// exists, else the home folder; with a trailing separator.
+QString firstRunFolder();
+
 // Appends "/" unless the folder already ends with it.
 QString withTrailingSeparator(const QString& folder);
 
