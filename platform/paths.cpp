@@ -36,7 +36,13 @@ QString runtimeFolder()
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && QFileInfo(xdg).isDir()) {
         return QDir::cleanPath(xdg);
     }
-    return QDir::cleanPath(QDir::tempPath());
+    // A folder of the user's own: in the shared temporary folder one user's
+    // files would stand in every other user's way.
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!cache.isEmpty() && QDir::isAbsolutePath(cache)) {
+        return QDir::cleanPath(cache);
+    }
+    return QDir::homePath() + QStringLiteral("/.cache");
 }
 
 QString tempFolder()

@@ -9,7 +9,8 @@ namespace paths {
 // $XDG_CONFIG_HOME, or ~/.config when unset; no trailing separator.
 QString configHome();
 
-// $XDG_RUNTIME_DIR, or the temporary folder when unset; no trailing separator.
+// $XDG_RUNTIME_DIR, or the user's cache folder when unset ($XDG_CACHE_HOME,
+// ~/.cache; it may not exist yet); no trailing separator.
 QString runtimeFolder();
 
 // The system's folder for temporary files, with a trailing separator.
