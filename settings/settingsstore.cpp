@@ -46,28 +46,6 @@ StartState prepareStore(const QString& firstFolder, const QDateTime& now)
     return state;
 }
 
-QString faultMessage(const RegistryFault& fault)
-{
-    switch (fault.kind) {
-    case RegistryFault::Kind::Damaged:
-        return QStringLiteral("The settings file \"%1\" is damaged at line %2: %3.\r\r"
-                              "Velmora will run on its first-run settings and leave the file as it is, "
-                              "so that it can be repaired.")
-            .arg(fault.path)
-            .arg(fault.line)
-            .arg(fault.reason);
-    case RegistryFault::Kind::Unreadable:
-        return QStringLiteral("The settings file \"%1\" cannot be read: %2.\r\r"
-                              "Velmora will run on its first-run settings and leave the file as it is.")
-            .arg(fault.path, fault.reason);
-    case RegistryFault::Kind::Unwritable:
-        break;
-    }
-    return QStringLiteral("The settings file \"%1\" cannot be written: %2.\r\r"
-                          "Velmora will keep this run's settings in memory and not try to save them again.")
-        .arg(fault.path, fault.reason);
-}
-
 int readInt(const Registry& reg, const QString& name)
 {
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/registry/registry.h"
+#include "resources/constants.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,7 +15,7 @@ inline const QString kRootKey = QStringLiteral("\\Software\\Tarnquill\\Velmora")
 inline const QString kOptionsKey = kRootKey + QStringLiteral("\\Options");
 inline const QString kPositionKey = kRootKey + QStringLiteral("\\Position");
 inline const QString kFavouritesKey = kRootKey + QStringLiteral("\\Favourites");
-inline const QString kProgVersion = QStringLiteral("1.10");
+inline const QString kProgVersion = QString::fromLatin1(kProgramVersion);
 
 // The first-run value of a number in Options or Position.
 int defaultFor(const QString& key, const QString& name);
@@ -22,7 +23,7 @@ int defaultFor(const QString& key, const QString& name);
 // What happened at start.
 struct StartState {
     bool firstRun = false;
-    QString progVersionText;   // "1.10" once the root key has been read
+    QString progVersionText;   // kProgVersion once the root key has been read
 };
 
 // The first-run test and version stamp: writes every default (LastFolder
@@ -31,10 +32,6 @@ struct StartState {
 // defaults, so that a store damaged by hand never stops the program from
 // starting.
 StartState prepareStore(const QString& firstFolder, const QDateTime& now);
-
-// What the user is told when the settings file cannot be used: the file,
-// what is wrong with it, and that the run goes on with the settings in memory.
-QString faultMessage(const RegistryFault& fault);
 
 // A number from an open Options or Position key; a missing or mistyped value
 // reads as its first-run default.

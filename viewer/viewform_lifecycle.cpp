@@ -54,6 +54,21 @@ QString demangledName(const std::type_info& type)
     return status == 0 && name ? QString::fromLatin1(name.get()) : QString::fromLatin1(type.name());
 }
 
+// What the user is told when the settings file cannot be used: the file,
+// what is wrong with it, and that the run goes on with the settings in memory.
+QString storeFaultMessage(const RegistryFault& fault)
+{
+    switch (fault.kind) {
+    case RegistryFault::Kind::Damaged:
+        return LoadStr(Msg::SettingsDamaged).arg(fault.path).arg(fault.line).arg(fault.reason);
+    case RegistryFault::Kind::Unreadable:
+        return LoadStr(Msg::SettingsUnreadable).arg(fault.path, fault.reason);
+    case RegistryFault::Kind::Unwritable:
+        break;
+    }
+    return LoadStr(Msg::SettingsUnwritable).arg(fault.path, fault.reason);
+}
+
 } // namespace
 
 QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
@@ -147,7 +162,7 @@ void TViewForm::FormCreate()
     // A settings file that cannot be read or written is reported once; the
     // run goes on with the settings in memory.
     RegistryStore::instance().setFaultHandler([this](const RegistryFault& fault) {
-        ShowMessage(this, settingsstore::faultMessage(fault), QMessageBox::Warning);
+        ShowMessage(this, storeFaultMessage(fault), QMessageBox::Warning);
     });
     ProgVersionText = settingsstore::prepareStore(paths::firstRunFolder(), QDateTime::currentDateTime()).progVersionText;
     restorePosition();
@@ -236,7 +251,7 @@ void TViewForm::WMStartup()
                 try {
                     pointBrowserAt(CurrentSettings.LastFolder);
                 } catch (const EInOutError&) {
-                    ShowMessage(this, QStringLiteral("The stored Folder is no longer available."), QMessageBox::Critical);
+                    ShowMessage(this, LoadStr(Msg::StoredFolderGone), QMessageBox::Critical);
                     pointBrowserAt(QDir::rootPath());
                 }
             }
@@ -338,7 +353,7 @@ void TViewForm::FormDestroy()
     attempt([&batch] { batch.commit(); });
     setAcceptDrops(false);
     if (FilesRecycled) {
-        ShowMessage(this, LoadStr(14) + kJoin + LoadStr(15), QMessageBox::Warning);
+        ShowMessage(this, LoadStr(Msg::UnencipheredRecycled) + kJoin + LoadStr(Msg::EmptyRecycleBin), QMessageBox::Warning);
     }
     // Nothing may reach this window once it is gone.
     RegistryStore::instance().setFaultHandler(nullptr);
@@ -353,7 +368,7 @@ void TViewForm::AppException(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const EInOutError&) {
-        ShowMessage(this, QStringLiteral("That Drive is not available."), QMessageBox::Critical);
+        ShowMessage(this, LoadStr(Msg::DriveNotAvailable), QMessageBox::Critical);
         try {
             pointBrowserAt(QDir::rootPath());
         } catch (const EInOutError&) {
@@ -361,17 +376,10 @@ void TViewForm::AppException(std::exception_ptr error)
         }
         return;
     } catch (const std::exception& e) {
-        ShowMessage(this,
-                    QStringLiteral("Sorry, but an eror has occured.\r\rError details are:- \rClass name: ")
-                        + demangledName(typeid(e)) + QStringLiteral("\r") + QStringLiteral("Message: ")
-                        + QString::fromUtf8(e.what()) + QStringLiteral("\r\r")
-                        + QStringLiteral("The program will now terminate."),
+        ShowMessage(this, LoadStr(Msg::ErrorDetails).arg(demangledName(typeid(e)), QString::fromUtf8(e.what())),
                     QMessageBox::Critical);
     } catch (...) {
-        ShowMessage(this,
-                    QStringLiteral("Sorry, but an eror has occured.\r\rError details are:- \rClass name: unknown\r"
-                                   "Message: \r\rThe program will now terminate."),
-                    QMessageBox::Critical);
+        ShowMessage(this, LoadStr(Msg::ErrorDetails).arg(QStringLiteral("unknown"), QString()), QMessageBox::Critical);
     }
     QCoreApplication::exit(1);
 }

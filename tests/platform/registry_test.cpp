@@ -289,6 +289,31 @@ TEST_F(RegistryTest, HandWrittenCommentsSurviveWritesAndEndAtTheirLine)
                            "; the end\n");
 }
 
+// What a person may write around the values parses back to the same
+// document once written, however the comments and keys fall.
+TEST(RegDocumentText, CommentsInEveryPlaceWriteBackToTheSameDocument)
+{
+    const QByteArray head = "Windows Registry Editor Version 5.00\n";
+    const QByteArray texts[] = {
+        head,
+        "; before the header\r\n\r\n" + head + "\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"",
+        head + "[HKEY_CURRENT_USER\\A]\n; one\n\"x\"=\"1\"\n; two\n\n[HKEY_CURRENT_USER\\B]\n; three\n",
+        head + "[HKEY_CURRENT_USER\\A]\n; on x\n\"x\"=\"1\"\n\"y\"=\"2\"\n; on x again\n\"x\"=-\n; before A again\n"
+               "[HKEY_CURRENT_USER\\A]\n; on X\n\"X\"=\"3\"\n",
+        head + "; before a deleted key\n[-HKEY_CURRENT_USER\\A]\n\"v\"=\"ignored\"\n; after\n[HKEY_CURRENT_USER\\C]\n",
+        head + "\n\n\n[HKEY_CURRENT_USER\\A]\n   \n\t; tab\\\n@=hex:01,\\\n  02\n\n\n",
+    };
+    for (const QByteArray& text : texts) {
+        RegParseError error;
+        const auto doc = RegDocument::parse(text, &error);
+        ASSERT_TRUE(doc.has_value()) << text.toStdString() << "\n" << error.message.toStdString();
+        const auto back = RegDocument::parse(doc->toText(), &error);
+        ASSERT_TRUE(back.has_value()) << doc->toText().toStdString();
+        EXPECT_TRUE(*back == *doc) << text.toStdString() << "\n---\n" << doc->toText().toStdString();
+        EXPECT_EQ(back->toText(), doc->toText());
+    }
+}
+
 TEST(RegDocumentText, WrittenTextParsesBackToTheSameDocument)
 {
     RegDocument doc;
