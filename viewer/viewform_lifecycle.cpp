@@ -164,10 +164,16 @@ void TViewForm::FormCreate()
     RegistryStore::instance().setFaultHandler([this](const RegistryFault& fault) {
         ShowMessage(this, storeFaultMessage(fault), QMessageBox::Warning);
     });
-    ProgVersionText = settingsstore::prepareStore(paths::firstRunFolder(), QDateTime::currentDateTime()).progVersionText;
-    restorePosition();
-    // 6
-    restoreToolbars();
+    {
+        // The first-run values and the toolbar keys reach the file in one write.
+        RegistryBatch batch;
+        ProgVersionText =
+            settingsstore::prepareStore(paths::firstRunFolder(), QDateTime::currentDateTime()).progVersionText;
+        restorePosition();
+        // 6
+        restoreToolbars();
+        batch.commit();
+    }
     // 7: the dock background is set by the style sheet of the composition.
     // 8
     setAcceptDrops(true);

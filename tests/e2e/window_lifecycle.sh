@@ -76,7 +76,7 @@ for line in '"ProgVersion"="1.10"' '"SlideDelay"=dword:00000003' '"InactiveDelay
   grep -qF "$line" "$store" || fail "first-run value missing: $line"
 done
 grep -q '^"InstalledOn"=hex:\(..,\)\{7\}..$' "$store" || fail "InstalledOn is not an 8-byte date"
-grep -q '^"LastFolder"="/.*/"$' "$store" || fail "LastFolder is not the program's folder"
+grep -q '^"LastFolder"="/.*/"$' "$store" || fail "LastFolder is not the first-run folder"
 
 # A second copy ends at once, with no window.
 start=$(date +%s%N)

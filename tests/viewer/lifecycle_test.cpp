@@ -64,8 +64,11 @@ TEST_F(ViewerTest, TheHelpFileIsMadeAbsoluteOnceWhateverTheWindowsMade)
     EXPECT_EQ(HelpFile, paths::programFolder() + "vlm.html");
 }
 
-TEST_F(ViewerTest, ClosingSavesEverythingInOneWrite)
+TEST_F(ViewerTest, StartingAndClosingWriteTheSettingsOnceEach)
 {
+    form = std::make_unique<TViewForm>();
+    EXPECT_EQ(RegistryStore::instance().fileWrites(), 1) << "a first run writes its values in one go";
+    form.reset();
     start();
     form->move(70, 80);
     form->TextFilesMenuClick();
