@@ -348,7 +348,12 @@ std::optional<RegDocument> RegDocument::parse(QByteArrayView raw, RegParseError*
         }
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u';')) {
-            pending.append(line);
+            // Kept as written, less what ends the line (spaces, stray CRs).
+            qsizetype end = line.size();
+            while (end > 0 && line[end - 1].isSpace()) {
+                --end;
+            }
+            pending.append(line.left(end));
             continue;
         }
         if (!headerSeen) {

@@ -302,6 +302,7 @@ TEST(RegDocumentText, CommentsInEveryPlaceWriteBackToTheSameDocument)
                "[HKEY_CURRENT_USER\\A]\n; on X\n\"X\"=\"3\"\n",
         head + "; before a deleted key\n[-HKEY_CURRENT_USER\\A]\n\"v\"=\"ignored\"\n; after\n[HKEY_CURRENT_USER\\C]\n",
         head + "\n\n\n[HKEY_CURRENT_USER\\A]\n   \n\t; tab\\\n@=hex:01,\\\n  02\n\n\n",
+        head + "[HKEY_CURRENT_USER\\A]\r\r\n; stray returns \r\r\n\"x\"=\"1\"\r\n",
     };
     for (const QByteArray& text : texts) {
         RegParseError error;
