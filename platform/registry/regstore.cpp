@@ -1,3 +1,5 @@
+// The one file behind every registry access. One class in one file: the
+// reading, writing and batching of the file share its lock and its cache.
 #include "platform/registry/regstore.h"
 
 #include "platform/einouterror.h"
