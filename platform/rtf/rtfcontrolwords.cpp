@@ -215,61 +215,9 @@ void Interpreter::textKeyword(Kw kw, const Token& token)
     }
 
     if (!state.chars.hidden) {
-        QChar special;
-        switch (kw) {
-        case Kw::Tab:
-            special = u'\t';
-            break;
-        case Kw::Line:
-            special = QChar::LineSeparator;
-            break;
-        case Kw::Bullet:
-            special = u'\u2022';
-            break;
-        case Kw::Emdash:
-            special = u'\u2014';
-            break;
-        case Kw::Endash:
-            special = u'\u2013';
-            break;
-        case Kw::Emspace:
-            special = u'\u2003';
-            break;
-        case Kw::Enspace:
-            special = u'\u2002';
-            break;
-        case Kw::Qmspace:
-            special = u'\u2005';
-            break;
-        case Kw::Lquote:
-            special = u'\u2018';
-            break;
-        case Kw::Rquote:
-            special = u'\u2019';
-            break;
-        case Kw::Ldblquote:
-            special = u'\u201C';
-            break;
-        case Kw::Rdblquote:
-            special = u'\u201D';
-            break;
-        case Kw::Zwj:
-            special = u'\u200D';
-            break;
-        case Kw::Zwnj:
-            special = u'\u200C';
-            break;
-        case Kw::Ltrmark:
-            special = u'\u200E';
-            break;
-        case Kw::Rtlmark:
-            special = u'\u200F';
-            break;
-        default:
-            break;
-        }
-        if (!special.isNull()) {
-            appendText(QStringView(&special, 1));
+        if (const char16_t special = specialCharacter(kw); special != 0) {
+            const QChar character(special);
+            appendText(QStringView(&character, 1));
             return;
         }
     }
