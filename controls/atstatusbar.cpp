@@ -107,10 +107,12 @@ QString TATStatusbar::englishDayName(int qtDayOfWeek)
 
 void TATStatusbar::UpdateClock()
 {
+    // One reading of the clock, so that date, day and time agree at midnight.
+    const QDateTime now = Clock ? Clock() : QDateTime::currentDateTime();
     const int count = panelCount();
-    panel(count - 3)->setText(m_displayDate ? QLocale().toString(QDate::currentDate(), QStringLiteral("dd-MMM-yyyy")) : QString());
-    panel(count - 1)->setText(m_displayTime ? QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) : QString());
-    panel(count - 2)->setText(m_displayDay ? englishDayName(QDate::currentDate().dayOfWeek()) : QString());
+    panel(count - 3)->setText(m_displayDate ? QLocale().toString(now.date(), QStringLiteral("dd-MMM-yyyy")) : QString());
+    panel(count - 1)->setText(m_displayTime ? now.time().toString(QStringLiteral("HH:mm:ss")) : QString());
+    panel(count - 2)->setText(m_displayDay ? englishDayName(now.date().dayOfWeek()) : QString());
     QCoreApplication::processEvents();
 }
 

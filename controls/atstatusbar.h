@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -41,6 +42,8 @@ public:
 
     // Called at the end of every tick; unassigned in this program.
     std::function<void()> OnTick;
+    // Where the clock panels read the time; the system clock when unset.
+    std::function<QDateTime()> Clock;
 
     // The panels: 0 message, then date, day name and time.
     QLabel* panel(int index) const { return m_panels.at(size_t(index)); }

@@ -48,18 +48,29 @@ TEST_F(SettingsFormTest, LayoutAndBuiltState)
 TEST_F(SettingsFormTest, ArrowsStopAtTheRangeEnds)
 {
     TSettingsForm form;
-    form.UpDown1->setPosition(30);
-    form.UpDown1->upButton()->click();
-    EXPECT_EQ(form.UpDown1->position(), 30);
-    form.UpDown1->setPosition(1);
-    form.UpDown1->downButton()->click();
-    EXPECT_EQ(form.UpDown1->position(), 1);
-    form.UpDown2->setPosition(15);
-    form.UpDown2->upButton()->click();
-    EXPECT_EQ(form.UpDown2->position(), 15);
-    form.UpDown2->downButton()->click();
-    EXPECT_EQ(form.UpDown2->position(), 14);
-    EXPECT_EQ(form.ClearDelayEdit->text(), "14");
+    struct Case {
+        const char* name;
+        TUpDown* arrows;
+        QLineEdit* edit;
+        int from;
+        bool up;
+        int expected;
+    };
+    const Case cases[] = {
+        {"slide delay", form.UpDown1, form.ShowDelayEdit, 30, true, 30},
+        {"slide delay", form.UpDown1, form.ShowDelayEdit, 1, false, 1},
+        {"slide delay", form.UpDown1, form.ShowDelayEdit, 7, true, 8},
+        {"clear delay", form.UpDown2, form.ClearDelayEdit, 15, true, 15},
+        {"clear delay", form.UpDown2, form.ClearDelayEdit, 15, false, 14},
+        {"clear delay", form.UpDown2, form.ClearDelayEdit, 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(c.from) + (c.up ? " up" : " down"));
+        c.arrows->setPosition(c.from);
+        (c.up ? c.arrows->upButton() : c.arrows->downButton())->click();
+        EXPECT_EQ(c.arrows->position(), c.expected);
+        EXPECT_EQ(c.edit->text(), QString::number(c.expected));
+    }
 }
 
 TEST_F(SettingsFormTest, TypedTextCountsOnlyWhenAWholeNumberInRange)
