@@ -66,6 +66,15 @@ TFileListBox::TFileListBox(QWidget* parent)
     setUniformItemSizes(true);
     setLayoutMode(QListView::Batched);
     setBatchSize(2000);
+    // Any change of the selection during a mouse or key event is the user's,
+    // whether or not the focus moves: a click on the empty part clearing the
+    // selection, the list's own Ctrl+A, Ctrl+Space, a click that keeps only
+    // the entry under the mouse.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_userEvent > 0) {
+            m_pendingChange = true;
+        }
+    });
 }
 
 QStringList TFileListBox::splitMask(const QString& mask)
@@ -260,7 +269,7 @@ void TFileListBox::currentChanged(const QModelIndex& current, const QModelIndex&
 }
 
 // The view moves the focus before it updates the selection; the change event
-// must see the new selection, so it is raised after the whole event.
+// must see the new selection, so it is raised once, after the whole event.
 template <typename Handler> void TFileListBox::userEvent(Handler&& handler)
 {
     {
@@ -281,6 +290,16 @@ void TFileListBox::mousePressEvent(QMouseEvent* event)
 void TFileListBox::mouseMoveEvent(QMouseEvent* event)
 {
     userEvent([&] { QListView::mouseMoveEvent(event); });
+}
+
+void TFileListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    userEvent([&] { QListView::mouseReleaseEvent(event); });
+}
+
+void TFileListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    userEvent([&] { QListView::mouseDoubleClickEvent(event); });
 }
 
 void TFileListBox::keyPressEvent(QKeyEvent* event)

@@ -8,9 +8,9 @@ class QStringListModel;
 // The file list: the bare names of the regular files of one folder that match
 // the mask, without regard to letter case, hidden files (names beginning with
 // a dot) left out. Its folder is always the process's current directory.
-// changed() is raised after every re-read (nothing selected then) and when
-// the user moves the focus to another entry; never by the program's own
-// selection changes.
+// changed() is raised after every re-read (nothing selected then) and after
+// every mouse or key event of the user's that changes the selection or moves
+// the focus to another entry; never by the program's own selection changes.
 class TFileListBox : public QListView {
     Q_OBJECT
 
@@ -67,6 +67,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
