@@ -10,7 +10,8 @@ namespace fitting {
 // With aspect, the side to fit is chosen by the picture's orientation alone:
 // a wide picture takes the pane's width and its height follows (it may then
 // be taller than the pane), any other takes the pane's height. 32-bit integer
-// arithmetic, the division truncating. Empty when the picture has no area.
+// arithmetic, the division truncating, but no side below one pixel. Empty
+// when the picture has no area.
 QSize fitPicture(QSize fill, QSize picture, bool aspect);
 
 // Rounding up: (a + b - 1) / b.

@@ -127,6 +127,25 @@ TEST_F(DisplayTest, FittedPicturesFollowTheAspectArithmetic)
     EXPECT_EQ(form->Image1->pixels().size(), fill.size()) << "decoded for the pixels it shows";
 }
 
+// A picture one pixel thin fits to a side that truncates to nothing; it is
+// still a valid picture and shows.
+TEST_F(DisplayTest, HairlinePicturesShowFitted)
+{
+    const QString wide = picture("wide.bmp", {2000, 1});
+    const QString tall = picture("tall.bmp", {1, 2000});
+    startIn();
+    settings->StretchCheckBox->setChecked(true);
+    settings->AspectCheckBox->setChecked(true);
+    const QRect fill = form->Panel2->contentsRect();
+    for (const auto& [path, size] : {std::pair{wide, QSize(fill.width(), 1)}, std::pair{tall, QSize(1, fill.height())}}) {
+        messages.clear();
+        form->ShowFile(path);
+        EXPECT_TRUE(messages.empty()) << path.toStdString();
+        EXPECT_TRUE(form->Image1->hasPicture()) << path.toStdString();
+        EXPECT_EQ(form->Image1->size(), size) << path.toStdString();
+    }
+}
+
 TEST_F(DisplayTest, UnknownPictureIsReportedAndTheViewCleared)
 {
     const QString good = picture("good.jpg", {50, 50});
