@@ -32,10 +32,9 @@ bool isFixedContainer(const QWidget* w)
 
 QSize captionNeeds(const QWidget* w)
 {
-    // An edit needs room for its text's height; a number edit is as wide
-    // as drawn.
+    // An edit needs room for a few characters of its font.
     if (qobject_cast<const QLineEdit*>(w) != nullptr) {
-        return {w->width(), w->minimumSizeHint().height()};
+        return w->minimumSizeHint();
     }
     return w->sizeHint().expandedTo(w->minimumSizeHint());
 }
@@ -99,13 +98,19 @@ QSize fitContainer(QWidget* container)
             }
         }
     }
-    // The container keeps its right and bottom margins around what grew.
+    // The container keeps its right and bottom margins around what grew,
+    // as the controls drawn inside it leave them (a label sized to its text
+    // may already reach beyond).
     const QRect inside = container->contentsRect();
     int rightMargin = inside.width();
     int bottomMargin = inside.height();
     for (const Child& c : children) {
-        rightMargin = std::min(rightMargin, container->width() - (c.was.right() + 1));
-        bottomMargin = std::min(bottomMargin, container->height() - (c.was.bottom() + 1));
+        if (c.was.right() < container->width()) {
+            rightMargin = std::min(rightMargin, container->width() - (c.was.right() + 1));
+        }
+        if (c.was.bottom() < container->height()) {
+            bottomMargin = std::min(bottomMargin, container->height() - (c.was.bottom() + 1));
+        }
     }
     rightMargin = std::max(rightMargin, 0);
     bottomMargin = std::max(bottomMargin, 0);

@@ -89,11 +89,13 @@ TEST_F(SettingsFormTest, NoCaptionIsCut)
         for (QWidget* w : all) {
             const QString what = QStringLiteral("%1 %2 at %3").arg(w->metaObject()->className(), w->objectName()).arg(scale);
             const QSize needs = qobject_cast<QLineEdit*>(w) ? w->minimumSizeHint() : w->sizeHint();
-            if (!qobject_cast<QLineEdit*>(w)) {
-                EXPECT_GE(w->width(), needs.width()) << what.toStdString();
-            }
+            EXPECT_GE(w->width(), needs.width()) << what.toStdString();
             EXPECT_GE(w->height(), needs.height()) << what.toStdString();
             EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << what.toStdString();
+        }
+        // The panel keeps its right margin beside the group and the button.
+        for (QWidget* w : {static_cast<QWidget*>(form.DeleteRadioGroup), static_cast<QWidget*>(form.ForgetButton)}) {
+            EXPECT_EQ(form.Panel1->width() - (w->geometry().right() + 1), 13) << w->metaObject()->className() << " at " << scale;
         }
         // Siblings in the panel and on the form stay apart.
         for (QWidget* parent : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.Panel1)}) {
