@@ -16,7 +16,9 @@
 #include "resources/strings.h"
 #include "viewer/viewpane.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
@@ -99,13 +101,10 @@ TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
     connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] { HelpButtonClick(); });
-    for (QWidget* w : {static_cast<QWidget*>(FileListBox1), static_cast<QWidget*>(DirectoryListBox1),
-                       static_cast<QWidget*>(Panel2), static_cast<QWidget*>(Image1)}) {
-        w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) {
-            PopupMenu1->popup(w->mapToGlobal(at));
-        });
-    }
+    // PopupMenu1 is the context menu of the whole window, the text views and
+    // scroll bars (which bring menus of their own) included; and the menu's
+    // hints, which stop at the menu's own window, are taken from there.
+    qApp->installEventFilter(this);
     FormCreate();
 }
 
@@ -374,6 +373,22 @@ void TViewForm::AppException(std::exception_ptr error)
 void TViewForm::ShowMyHint(const QString& hint)
 {
     StatusBar->setText(hint);
+}
+
+bool TViewForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::StatusTip && watched == PopupMenu1) {
+        ShowMyHint(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    if (e->type() == QEvent::ContextMenu && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == this || isAncestorOf(widget)) {
+            PopupMenu1->popup(static_cast<QContextMenuEvent*>(e)->globalPos());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 bool TViewForm::event(QEvent* e)

@@ -1,6 +1,8 @@
 #include "controls/atstatusbar.h"
 
 #include <QDateTime>
+#include <QDate>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 
@@ -86,6 +88,33 @@ TEST(ATStatusbar, MessagePanelTakesTheFormWidthLessTheClock)
     EXPECT_EQ(bar->panel(0)->maximumWidth(), 0);
     form.resize(640, 300);
     EXPECT_EQ(bar->messageWidth(), form.frameGeometry().width() - 260);
+}
+
+// In a font too large for the drawn widths (a desktop set to larger text)
+// the clock panels grow to the longest text each shows; the message panel
+// gives up what they take.
+TEST(ATStatusbar, ClockPanelsGrowToTheirTextsInALargerFont)
+{
+    QWidget form;
+    auto* bar = new TestBar(&form);
+    QFont larger = bar->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    bar->setFont(larger);
+    form.resize(900, 300);
+    form.show();
+    const QFontMetrics metrics(bar->panel(1)->font());
+    const QString longest[] = {QLocale().toString(QDate(2026, 12, 28), "dd-MMM-yyyy"), "Wednesday", "00:00:00"};
+    int clock = 0;
+    for (int i = 1; i < 4; ++i) {
+        const QLabel* p = bar->panel(i);
+        EXPECT_GE(p->contentsRect().width(), metrics.horizontalAdvance(longest[i - 1])) << i;
+        EXPECT_GE(p->contentsRect().width(), metrics.horizontalAdvance(p->text())) << i;
+        clock += p->width();
+    }
+    EXPECT_GT(clock, TATStatusbar::kClockWidth);
+    EXPECT_EQ(bar->clockWidth(), clock);
+    EXPECT_EQ(bar->messageWidth(), form.frameGeometry().width() - clock);
+    EXPECT_GE(bar->height(), metrics.height());
 }
 
 TEST(ATStatusbar, TextIsShownAtOnceAndCopiedToTheTooltipAtTheTick)

@@ -99,10 +99,12 @@ TEST_F(BrowserTest, ClicksFollowTheCurrentEntryRule)
     EXPECT_TRUE(form->SlideShowButton->isEnabled());
     EXPECT_EQ(form->FilesLabel->text(), "2 files selected of 3");
 
-    // Ctrl-clicking the focused entry leaves the focus there: no change event.
+    // Ctrl-clicking the focused entry leaves the focus there but changes the
+    // selection: the window hears of it and shows the entry at the focus.
     click(2, Qt::ControlModifier);
     EXPECT_EQ(form->FileListBox1->selCount(), 1);
-    EXPECT_EQ(shownStatus(), "unchanged");
+    EXPECT_EQ(form->FilesLabel->text(), "1 files selected of 3");
+    EXPECT_EQ(shownStatus(), "File: c.jpg");
 
     // The focus moves to an entry that ends unselected while one other stays
     // selected: the entry at the focus is shown, not the selected one.

@@ -132,8 +132,8 @@ TEST_F(DisplayTest, AResizedWindowShowsThePictureAgainForItsNewSize)
     picture("a-wide.jpg", {400, 200});
     textFile("notes.txt", "a note");
     startIn();
-    settings->StretchCheckBox->setChecked(true);
-    settings->AspectCheckBox->setChecked(true);
+    form->CurrentSettings.Stretch = true;
+    form->CurrentSettings.Aspect = true;
     form->ShowFile(form->FileListBox1->fileName());
     const QRect before = form->Panel2->contentsRect();
     ASSERT_EQ(form->Image1->width(), before.width());
@@ -153,6 +153,25 @@ TEST_F(DisplayTest, AResizedWindowShowsThePictureAgainForItsNewSize)
     QCoreApplication::processEvents();
     EXPECT_EQ(form->StatusBar->Text(), "unchanged");
     EXPECT_FALSE(form->Memo1->isHidden());
+}
+
+// A picture one pixel thin fits to a side that truncates to nothing; it is
+// still a valid picture and shows.
+TEST_F(DisplayTest, HairlinePicturesShowFitted)
+{
+    const QString wide = picture("wide.bmp", {2000, 1});
+    const QString tall = picture("tall.bmp", {1, 2000});
+    startIn();
+    form->CurrentSettings.Stretch = true;
+    form->CurrentSettings.Aspect = true;
+    const QRect fill = form->Panel2->contentsRect();
+    for (const auto& [path, size] : {std::pair{wide, QSize(fill.width(), 1)}, std::pair{tall, QSize(1, fill.height())}}) {
+        messages.clear();
+        form->ShowFile(path);
+        EXPECT_TRUE(messages.empty()) << path.toStdString();
+        EXPECT_TRUE(form->Image1->hasPicture()) << path.toStdString();
+        EXPECT_EQ(form->Image1->size(), size) << path.toStdString();
+    }
 }
 
 TEST_F(DisplayTest, UnknownPictureIsReportedAndTheViewCleared)
