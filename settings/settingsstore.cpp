@@ -1,5 +1,7 @@
 #include "settings/settingsstore.h"
 
+#include "resources/strings.h"
+
 #include "settings/settings.h"
 
 namespace settingsstore {
@@ -44,6 +46,19 @@ StartState prepareStore(const QString& firstFolder, const QDateTime& now)
         state.progVersionText = kProgVersion;
     }
     return state;
+}
+
+QString faultMessage(const RegistryFault& fault)
+{
+    switch (fault.kind) {
+    case RegistryFault::Kind::Damaged:
+        return LoadStr(Msg::SettingsDamaged).arg(fault.path).arg(fault.line).arg(fault.reason);
+    case RegistryFault::Kind::Unreadable:
+        return LoadStr(Msg::SettingsUnreadable).arg(fault.path, fault.reason);
+    case RegistryFault::Kind::Unwritable:
+        break;
+    }
+    return LoadStr(Msg::SettingsUnwritable).arg(fault.path, fault.reason);
 }
 
 int readInt(const Registry& reg, const QString& name)

@@ -33,6 +33,10 @@ struct StartState {
 // starting.
 StartState prepareStore(const QString& firstFolder, const QDateTime& now);
 
+// What the user is told when the settings file cannot be used: the file,
+// what is wrong with it, and that the run goes on with the settings in memory.
+QString faultMessage(const RegistryFault& fault);
+
 // A number from an open Options or Position key; a missing or mistyped value
 // reads as its first-run default.
 int readInt(const Registry& reg, const QString& name);
