@@ -11,6 +11,7 @@
 #include <functional>
 
 class QAction;
+class QDialog;
 class QActionGroup;
 class QFrame;
 class QLabel;
@@ -41,6 +42,12 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QM
                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 using MessageHookFn = std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::Icon icon)>;
 extern MessageHookFn MessageHook;
+
+// Shows a modal dialog of the window's commands; tests answer it through
+// DialogHook (which gets the dialog and returns its result code).
+int ExecDialog(QDialog& dialog);
+using DialogHookFn = std::function<int(QDialog& dialog)>;
+extern DialogHookFn DialogHook;
 
 // The main window. One class; its handlers live in files by concern:
 // composition, lifecycle, modes, browser and display.
@@ -188,6 +195,18 @@ public:
     void RenameFileMenuClick();
     void WebButtonClick();
 
+    // --- batches, output folder, favourites, file commands ----------------------
+    struct OutputChoice {
+        bool confirmed = false;
+        QString folder;   // ends in a separator
+        bool deleteInputs = false;
+    };
+    OutputChoice ChooseOutputFolder(bool preset);
+    bool RecycleFile(const QString& path);
+    bool batchRunning() const { return m_batchRunning; }
+    // Esc or Stop during a batch: it ends after the file in hand.
+    void stopBatch();
+
     // The program's parameters, without the program itself.
     QStringList CommandLine;
 
@@ -211,6 +230,13 @@ private:
     void restorePosition();
     void keepOnScreen();
     void pointBrowserAt(const QString& folder);
+    void runBatch(bool encipher);
+    void chooseFavourite(bool forOutputFolder, QWidget* owner);
+    bool deleteToRecycleBin() const;
+
+    bool m_batchRunning = false;
+    bool m_batchStop = false;
+    bool m_closeAfterBatch = false;
 
     TSettingsForm* m_settings = nullptr;
     bool m_destroyed = false;
