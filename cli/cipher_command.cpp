@@ -19,7 +19,7 @@
 
 namespace {
 
-// The pass phrase dialog's limits, and the enciphered files' extension.
+// The pass phrase dialog's limits.
 constexpr std::size_t kMinNewPassPhrase = 10;
 constexpr std::size_t kMaxNewPassPhrase = 56;
 

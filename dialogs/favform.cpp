@@ -96,7 +96,8 @@ void TFavForm::AddToButtonClick()
 {
     if (FavouritesListBox->count() >= favourites::kLimit) {
         if (m_context.message) {
-            m_context.message(LoadStr(4) + QString::number(favourites::kLimit) + LoadStr(5) + kJoin + LoadStr(6),
+            m_context.message(LoadStr(Msg::FavouritesFullWith) + QString::number(favourites::kLimit) +
+                                  LoadStr(Msg::FavouritesEntries) + kJoin + LoadStr(Msg::FavouritesDeleteOne),
                               QMessageBox::Critical);
         }
         return;

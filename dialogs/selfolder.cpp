@@ -142,7 +142,7 @@ void TSelectFolder::DeleteCheckBoxClick()
     if (DeleteCheckBox->isChecked() && !m_deleteInputs) {
         m_deleteInputs = true;
         if (m_context.message) {
-            m_context.message(LoadStr(18), QMessageBox::Information);
+            m_context.message(LoadStr(Msg::SettingDeletesInputs), QMessageBox::Information);
         }
     }
 }

@@ -43,7 +43,7 @@ std::string localPath(const QString& path)
 
 QString percentText(int percent)
 {
-    return QStringLiteral("%1% completed").arg(percent);
+    return LoadStr(Msg::BatchProgress).arg(percent);
 }
 
 // While a batch runs, the commands that would change the folder, the kind,
@@ -135,7 +135,7 @@ void TViewForm::stopBatch()
 {
     if (m_batchRunning) {
         m_batchStop = true;
-        StatusBar->setText(StatusBar->Text() + QStringLiteral(" - stopping after this file"));
+        StatusBar->setText(StatusBar->Text() + LoadStr(Msg::BatchStopping));
     }
 }
 
@@ -212,13 +212,13 @@ void TViewForm::runBatch(bool encipher)
     hooks.withinFile = [&](std::uint64_t done, std::uint64_t size) {
         if (sincePaint.elapsed() >= kPaintEveryMs && size > 0) {
             const int part = int(done * 100 / size);
-            StatusBar->setText(fileText + QStringLiteral(" (%1% of this file)").arg(part));
+            StatusBar->setText(fileText + LoadStr(Msg::BatchFileProgress).arg(part));
             letWindowRun();
         }
         return true;
     };
     hooks.confirmOverwrite = [this](std::size_t, const std::string&) {
-        return ShowMessage(this, LoadStr(8), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) ==
+        return ShowMessage(this, LoadStr(Msg::OverwriteFile), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
     };
     hooks.stopRequested = [this] { return m_batchStop; };
@@ -234,10 +234,7 @@ void TViewForm::runBatch(bool encipher)
         for (const std::string& path : outcome.suspicious) {
             shown.append(QFileInfo(QFile::decodeName(path.c_str())).fileName());
         }
-        ShowMessage(this,
-                    QStringLiteral("These files do not look like their kind after deciphering; "
-                                   "the pass phrase may be wrong. Their enciphered files were kept:") +
-                        kJoin + shown.join(QStringLiteral("\r")),
+        ShowMessage(this, LoadStr(Msg::BatchLooksWrong) + kJoin + shown.join(QStringLiteral("\r")),
                     QMessageBox::Warning);
     }
     if (outcome.failure) {
@@ -248,8 +245,8 @@ void TViewForm::runBatch(bool encipher)
     if (choice.deleteInputs) {
         FileListBox1->update();
     }
-    StatusBar->setText(outcome.stopped ? QStringLiteral("Stopped: %1 of %2 files done").arg(outcome.processed).arg(total)
-                                       : LoadStr(3));
+    StatusBar->setText(outcome.stopped ? LoadStr(Msg::BatchStopped).arg(outcome.processed).arg(total)
+                                       : LoadStr(Msg::Completed));
     if (m_closeAfterBatch) {
         QTimer::singleShot(0, this, [this] { close(); });
     }

@@ -39,7 +39,7 @@ void TViewForm::DeleteFileMenuClick()
     if (m_batchRunning) {
         return;
     }
-    if (ShowMessage(this, LoadStr(17), QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+    if (ShowMessage(this, LoadStr(Msg::DeleteIrrevocable), QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
         QMessageBox::Yes) {
         return;
     }
@@ -71,7 +71,7 @@ void TViewForm::RenameFileMenuClick()
         return;
     }
     if (FileListBox1->selCount() != 1) {
-        ShowMessage(this, LoadStr(11), QMessageBox::Warning);
+        ShowMessage(this, LoadStr(Msg::RenameOneAtATime), QMessageBox::Warning);
         return;
     }
     QInputDialog query(this);
@@ -92,7 +92,7 @@ void TViewForm::RenameFileMenuClick()
     if (error == 0) {
         FileListBox1->update();
     } else {
-        ShowMessage(this, LoadStr(12), QMessageBox::Information);
+        ShowMessage(this, LoadStr(Msg::RenameFailed), QMessageBox::Information);
     }
 }
 

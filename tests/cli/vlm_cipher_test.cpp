@@ -50,14 +50,14 @@ TEST(VlmUsage, ExitStatusAndMessages)
     };
     const Case cases[] = {
         {{}, 2, "", "Usage: vlm COMMAND"},
-        {{"--version"}, 0, "vlm 1.10\n", ""},
+        {{"--version"}, 0, "vlm " VELMORA_PROJECT_VERSION "\n", ""},
         {{"--help"}, 0, "encrypt", ""},
         {{"frobnicate"}, 2, "", "vlm: unknown command \"frobnicate\""},
         {{"encrypt"}, 2, "", "vlm encrypt: no file given"},
         {{"decrypt", "--bogus", "x.kqf"}, 2, "", "vlm decrypt: unknown option --bogus"},
         {{"encrypt", "x", "-o"}, 2, "", "vlm encrypt: option -o needs a value"},
         {{"encrypt", "--help"}, 0, "Usage: vlm encrypt", ""},
-        {{"decrypt", "--version"}, 0, "vlm 1.10\n", ""},
+        {{"decrypt", "--version"}, 0, "vlm " VELMORA_PROJECT_VERSION "\n", ""},
         {{"encrypt", "somefile"}, 2, "", "vlm encrypt: no pass phrase"},
     };
     for (const Case& c : cases) {
@@ -208,4 +208,26 @@ TEST_F(VlmCipher, FullDiskLeavesNoPartialFileAndKeepsTheOldOne)
     result = vlm({"encrypt", "--pass-file", m_passFile, "big.bin"}, small);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(m_folder.names(), std::vector<std::string>{"big.bin"});
+}
+
+TEST_F(VlmCipher, AWrongPassPhraseIsNamedForKindsWithASignature)
+{
+    Bytes bitmap = randomBytes(104, m_generator);
+    bitmap[0] = 'B';
+    bitmap[1] = 'M';
+    writeFile(m_folder / "scan.bmp", bitmap);
+    writeFile(m_folder / "notes.txt", randomBytes(100, m_generator));
+    ASSERT_EQ(vlm({"encrypt", "--pass-file", m_passFile, "scan.bmp", "notes.txt"}).status, 0);
+    const std::string wrongPass = m_secrets / "wrong";
+    writeFile(wrongPass, Bytes{'n', 'o', 't', ' ', 't', 'h', 'e', ' ', 'o', 'n', 'e', '!'});
+
+    vlmrun::Result result = vlm({"decrypt", "--force", "--pass-file", wrongPass, "scan.bmp.kqf", "notes.txt.kqf"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(contains(result.err, "vlm decrypt: scan.bmp: does not look like its kind")) << result.err;
+    EXPECT_FALSE(contains(result.err, "notes.txt")) << result.err;
+
+    result = vlm({"decrypt", "--force", "--pass-file", m_passFile, "scan.bmp.kqf"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(m_folder / "scan.bmp"), bitmap);
 }

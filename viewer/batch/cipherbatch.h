@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/blowunit.h"
+#include "resources/constants.h"
 #include "viewer/batch/filesize.h"
 
 #include <cstddef>
@@ -24,7 +25,7 @@ enum class Direction {
     Decipher,
 };
 
-inline constexpr std::string_view kExtension = ".kqf";
+inline constexpr std::string_view kExtension = kEncipheredExtension;
 
 // The output's file name for an input's file name: the extension appended,
 // or the last four characters removed. Empty when a name cannot be
