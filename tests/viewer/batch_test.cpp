@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QListWidget>
+#include <QTimer>
 
 namespace {
 
@@ -324,6 +325,40 @@ TEST_F(BatchTest, FavouritesFromTheOutputDialogLeaveTheBrowserAlone)
     // From the main window the browser moves.
     form->FavouritesButtonClick();
     EXPECT_EQ(form->DirectoryListBox1->directory(), QDir::cleanPath(folder("fav")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BatchTest, TheWindowKeepsRunningWithinALargeFile)
+{
+    startIn({"small.txt"});
+    // 24 MiB: many chunks of the file run.
+    {
+        QFile big(folder("in/big.txt"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        const QByteArray mebibyte(1 << 20, 'x');
+        for (int i = 0; i < 24; ++i) {
+            big.write(mebibyte);
+        }
+    }
+    form->FileListBox1->update();
+    form->SelAllButtonClick();
+    outputFolder = folder("out");
+    QStringList seen;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] { seen.append(form->StatusBar->Text()); });
+    ticks.start();
+    form->EncryptButtonClick();
+    ticks.stop();
+    // Timers ran while the big file was in hand, and the status bar showed
+    // how far into it the run was.
+    const QStringList within = seen.filter(QStringLiteral("% of this file)"));
+    EXPECT_GE(within.size(), 2) << seen.join(" | ").toStdString();
+    EXPECT_TRUE(within.value(0).startsWith("50% completed (")) << within.value(0).toStdString();
+    EXPECT_EQ(form->StatusBar->Text(), "Completed");
 }
 
 } // namespace
