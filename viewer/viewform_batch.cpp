@@ -229,6 +229,11 @@ void TViewForm::runBatch(bool encipher)
     }
 
     const batch::Outcome outcome = run.run(inputs, hooks);
+    if (m_closeAfterBatch) {
+        // The window was asked to close during the batch.
+        m_closeAfterBatch = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
     if (!outcome.suspicious.empty()) {
         QStringList shown;
         for (const std::string& path : outcome.suspicious) {
@@ -247,9 +252,6 @@ void TViewForm::runBatch(bool encipher)
     }
     StatusBar->setText(outcome.stopped ? LoadStr(Msg::BatchStopped).arg(outcome.processed).arg(total)
                                        : LoadStr(Msg::Completed));
-    if (m_closeAfterBatch) {
-        QTimer::singleShot(0, this, [this] { close(); });
-    }
 }
 
 TViewForm::OutputChoice TViewForm::ChooseOutputFolder(bool preset)

@@ -362,3 +362,22 @@ TEST_F(BatchTest, TheWindowKeepsRunningWithinALargeFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchTest, ClosingDuringABatchWaitsForTheFileInHand)
+{
+    startIn({"a.txt", "b.txt"});
+    outputFolder = folder("out");
+    makeFile(folder("out/a.txt.kqf"), "old");
+    answers = {QMessageBox::Yes};
+    onQuestion = [this] { form->close(); };
+    form->EncryptButtonClick();
+    EXPECT_EQ(QDir(folder("out")).entryList(QDir::Files), QStringList{"a.txt.kqf"});
+    EXPECT_EQ(readAll(folder("out/a.txt.kqf")).size(), 24);
+    EXPECT_TRUE(form->isVisible()) << "still open while the file was in hand";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible()) << "closed once the batch ended";
+}
+
+} // namespace
