@@ -1,6 +1,6 @@
 #include "dialogs/favouritesstore.h"
 
-#include "app/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "platform/registry/registry.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/blowunit.h"
+#include "settings/settings.h"
 #include "viewer/filekind.h"
 
 #include <QMainWindow>
@@ -43,8 +44,8 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QM
 using MessageHookFn = std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::Icon icon)>;
 extern MessageHookFn MessageHook;
 
-// Shows a modal dialog of the window's commands; tests answer it through
-// DialogHook (which gets the dialog and returns its result code).
+// Shows a dialog modally and returns its result. Tests replace the modal
+// loop through DialogHook, which gets the dialog to work on instead.
 int ExecDialog(QDialog& dialog);
 using DialogHookFn = std::function<int(QDialog& dialog)>;
 extern DialogHookFn DialogHook;
@@ -127,6 +128,9 @@ public:
     TBlowFish BlowFish1;   // files: input from a file, electronic codebook
 
     // --- fields ------------------------------------------------------------
+    // The settings of the run: loaded at start, changed through the settings
+    // dialog, saved at the end. Commands read them here at the moment of use.
+    Settings CurrentSettings;
     QString PassPhrase;          // empty: no pass phrase set
     bool FilesRecycled = false;
     bool DeleteInputs = false;

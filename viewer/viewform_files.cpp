@@ -3,8 +3,6 @@
 
 #include "controls/timage.h"
 #include "dialogs/favform.h"
-#include "dialogs/settingsform.h"
-#include "controls/radiogroup.h"
 #include "platform/fileops.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
@@ -17,13 +15,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-DialogHookFn DialogHook;
-
-int ExecDialog(QDialog& dialog)
-{
-    return DialogHook ? DialogHook(dialog) : dialog.exec();
-}
-
 bool TViewForm::RecycleFile(const QString& path)
 {
     return fileops::RecycleFile(path);
@@ -31,7 +22,7 @@ bool TViewForm::RecycleFile(const QString& path)
 
 bool TViewForm::deleteToRecycleBin() const
 {
-    return m_settings == nullptr || m_settings->DeleteRadioGroup->itemIndex() == 0;
+    return CurrentSettings.DeleteMode == 0;
 }
 
 void TViewForm::DeleteFileMenuClick()

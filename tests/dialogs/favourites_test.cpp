@@ -1,6 +1,6 @@
 // The favourites store, the favourites dialog and the output-folder dialog.
 
-#include "app/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "dialogs/favform.h"
 #include "dialogs/favouritesstore.h"
 #include "dialogs/getfolder.h"

@@ -2,7 +2,6 @@
 
 #include "viewerfixture.h"
 
-#include "controls/radiogroup.h"
 #include "controls/timage.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
@@ -95,13 +94,13 @@ TEST_F(FileCommandsTest, PermanentDeletionAndTheEncipheredViewSetNoWarning)
 {
     startWith({"a.jpg", "b.jpg", "x.kqf"});
     answer = QMessageBox::Yes;
-    settings->DeleteRadioGroup->setItemIndex(1);
+    form->CurrentSettings.DeleteMode = 1;
     form->DeleteFileMenuClick();
     EXPECT_EQ(onDisk(), QStringList({"b.jpg", "x.kqf"}));
     EXPECT_FALSE(QFile::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/a.jpg"));
     EXPECT_FALSE(form->FilesRecycled);
 
-    settings->DeleteRadioGroup->setItemIndex(0);
+    form->CurrentSettings.DeleteMode = 0;
     form->PassPhrase = QStringLiteral("a pass phrase");
     form->IsPassPhraseSet();
     form->EncryptedFilesMenuClick();

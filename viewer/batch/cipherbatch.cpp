@@ -3,9 +3,7 @@
 #include "platform/einouterror.h"
 #include "viewer/batch/signature.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 #include <sys/stat.h>
 
 namespace batch {
@@ -28,25 +26,6 @@ bool exists(const std::string& path)
 {
     struct stat info{};
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool syncPath(const std::string& path, int flags)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
-    if (fd < 0) {
-        return false;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-// The output and its name on disk, so that a crash right after the input
-// went to the trash cannot lose both.
-bool syncToDisk(const std::string& output)
-{
-    const std::string folder = folderOf(output);
-    return syncPath(output, 0) && syncPath(folder.empty() ? std::string(".") : folder, O_DIRECTORY);
 }
 
 } // namespace
@@ -196,7 +175,9 @@ CipherBatch::Step CipherBatch::processOne(std::size_t index, const std::string& 
         outcome.suspicious.push_back(output);
         return Step::Done;
     }
-    if (hooks.recycle && syncToDisk(output) && hooks.recycle(input)) {
+    // The file run has put the output and its name on disk by now, so a
+    // crash right after the input goes cannot lose both.
+    if (hooks.recycle && hooks.recycle(input)) {
         ++outcome.recycled;
     }
     return Step::Done;
