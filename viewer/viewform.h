@@ -34,7 +34,7 @@ class TViewPane;
 extern QString ApplicationTitle;   // "Velmora"
 extern QString HelpFile;           // the user guide, made absolute at start
 extern QString ChosenFolder;       // last folder chosen in the folder dialogs
-extern QString ProgVersionText;    // "1.10" once the root key has been read
+extern QString ProgVersionText;    // the program's version once the root key has been read
 
 // Shows a message box captioned with the application title. Tests replace
 // the box through MessageHook so that nothing modal blocks them.
@@ -219,6 +219,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -243,6 +244,7 @@ private:
     bool m_closeAfterBatch = false;
 
     TSettingsForm* m_settings = nullptr;
+    QString m_startFolder;   // the command line's relative paths start here
     bool m_destroyed = false;
     bool m_startupDone = false;
     int m_exitCode = 0;
