@@ -6,39 +6,31 @@
 #include "cli/passphrase.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
-#include "crypto/blowunit.h"
 #include "crypto/wipe.h"
 #include "platform/einouterror.h"
-#include "resources/constants.h"
+#include "viewer/batch/cipherbatch.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
-// The pass phrase dialog's limits, and the enciphered files' extension.
+// The pass phrase dialog's limits.
 constexpr std::size_t kMinNewPassPhrase = 10;
 constexpr std::size_t kMaxNewPassPhrase = 56;
-constexpr const char* kExtension = kEncipheredExtension;
-constexpr std::size_t kExtensionLength = sizeof kEncipheredExtension - 1;
 
 constexpr int kInterruptedStatus = 130;
-
-enum class Outcome {
-    Done,
-    Skipped,
-    Failed,
-};
 
 class CipherCommand {
 public:
     explicit CipherCommand(const CipherOptions& options)
         : m_options(options)
         , m_progress(terminal::stderrIsTerminal())
+        , m_batch(options.encipher ? batch::Direction::Encipher : batch::Direction::Decipher)
     {
     }
 
@@ -48,32 +40,17 @@ private:
     const char* name() const { return m_options.encipher ? "encrypt" : "decrypt"; }
     void report(const std::string& file, const std::string& message);
     int obtainKey(std::string& key);
-    bool outputPathFor(const std::string& input, std::string& output);
-    Outcome processFile(const std::string& input, std::size_t index);
+    batch::Hooks hooks(int& status);
 
     const CipherOptions& m_options;
     ProgressLine m_progress;
-    TBlowFish m_cipher;
+    batch::CipherBatch m_batch;
 };
-
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 std::string nameOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool endsWithExtension(const std::string& name)
-{
-    if (name.size() < kExtensionLength) {
-        return false;
-    }
-    return ::strcasecmp(name.c_str() + name.size() - kExtensionLength, kExtension) == 0;
 }
 
 void CipherCommand::report(const std::string& file, const std::string& message)
@@ -125,80 +102,55 @@ int CipherCommand::obtainKey(std::string& key)
     return 0;
 }
 
-bool CipherCommand::outputPathFor(const std::string& input, std::string& output)
+// A script gets a line for every file not done, and status 1 unless the
+// file was skipped on purpose (empty).
+batch::Hooks CipherCommand::hooks(int& status)
 {
-    std::string result = nameOf(input);
-    if (m_options.encipher) {
-        result += kExtension;
-    } else {
-        // The program deciphers only names ending in the extension; anything
-        // else would lose part of its name.
-        if (!endsWithExtension(result) || result.size() == kExtensionLength) {
-            report(input, "not a .kqf file name");
-            return false;
+    const std::vector<std::string>& files = m_options.files;
+    batch::Hooks hooks;
+    hooks.fileReached = [this, &files](std::size_t done, std::size_t total) {
+        m_progress.start(nameOf(files[done - 1]), done, total);
+    };
+    hooks.withinFile = [this](std::uint64_t done, std::uint64_t total) {
+        m_progress.update(done, total);
+        return !terminal::interrupted();
+    };
+    hooks.confirmOverwrite = [this, &files, &status](std::size_t index, const std::string& output) {
+        if (m_options.force) {
+            return true;
         }
-        result.resize(result.size() - kExtensionLength);
-    }
-    std::string folder = m_options.outputFolder.empty() ? folderOf(input) : m_options.outputFolder;
-    if (!folder.empty() && folder.back() != '/') {
-        folder += '/';
-    }
-    output = folder + result;
-    return true;
-}
-
-Outcome CipherCommand::processFile(const std::string& input, std::size_t index)
-{
-    struct stat info{};
-    if (::stat(input.c_str(), &info) != 0) {
-        report(input, std::strerror(errno));
-        return Outcome::Failed;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        report(input, S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-        return Outcome::Failed;
-    }
-    std::string output;
-    if (!outputPathFor(input, output)) {
-        return Outcome::Failed;
-    }
-    if (info.st_size == 0) {
-        report(input, "empty, skipped");
-        return Outcome::Skipped;
-    }
-    struct stat existing{};
-    if (!m_options.force && ::lstat(output.c_str(), &existing) == 0) {
-        report(input, output + " already exists (--force replaces it)");
-        return Outcome::Failed;
-    }
-
-    m_cipher.setInputType(TSourceType::SourceFile);
-    m_cipher.setCipherMode(TCipherMode::ECBMode);
-    m_cipher.setInputFilePath(input);
-    m_cipher.setOutputFilePath(output);
-    m_cipher.setReplaceOutput(m_options.force);
-    m_progress.start(nameOf(input), index, m_options.files.size());
-    try {
-        if (m_options.encipher) {
-            m_cipher.EncipherData(false);
-        } else {
-            m_cipher.DecipherData(false);
+        report(files[index], output + " already exists (--force replaces it)");
+        status = 1;
+        return false;
+    };
+    hooks.skipped = [this, &files, &status](std::size_t index, batch::SkipReason reason, int error) {
+        switch (reason) {
+        case batch::SkipReason::Empty:
+            report(files[index], "empty, skipped");
+            return;
+        case batch::SkipReason::NotCipherName:
+            report(files[index], "not a .kqf file name");
+            break;
+        case batch::SkipReason::Unopenable:
+            report(files[index], error == EINVAL ? "not a regular file" : std::strerror(error));
+            break;
         }
-    } catch (const EInOutError& e) {
-        report(input, e.what());
-        return Outcome::Failed;
-    } catch (const ECipherKeyError& e) {
-        report(input, e.what());
-        return Outcome::Failed;
-    } catch (const ECipherCancelled&) {
-        throw terminal::Interrupted();
-    }
-    m_progress.clear();
-    if (m_options.verbose) {
-        std::printf("%s -> %s\n", input.c_str(), output.c_str());
-        std::fflush(stdout);
-    }
-    return Outcome::Done;
+        status = 1;
+    };
+    hooks.failed = [this, &files, &status](std::size_t index, const std::exception& error) {
+        report(files[index], error.what());
+        status = 1;
+        return true;
+    };
+    hooks.processed = [this, &files](std::size_t index, const std::string& output) {
+        m_progress.clear();
+        if (m_options.verbose) {
+            std::printf("%s -> %s\n", files[index].c_str(), output.c_str());
+            std::fflush(stdout);
+        }
+    };
+    hooks.stopRequested = [] { return terminal::interrupted(); };
+    return hooks;
 }
 
 int CipherCommand::run()
@@ -212,27 +164,27 @@ int CipherCommand::run()
     } catch (const terminal::Interrupted&) {
         return kInterruptedStatus;
     }
-    m_cipher.setKey(key);
+    m_batch.setKey(key);
     secureWipe(key);
-    m_cipher.setProgressHandler([this](std::uint64_t done, std::uint64_t total) {
-        m_progress.update(done, total);
-        return !terminal::interrupted();
-    });
+    m_batch.setOutputFolder(m_options.outputFolder);
 
     int status = 0;
-    for (std::size_t i = 0; i < m_options.files.size(); ++i) {
-        const std::string& input = m_options.files[i];
-        try {
-            if (processFile(input, i + 1) == Outcome::Failed) {
-                status = 1;
-            }
-        } catch (const terminal::Interrupted&) {
-            report(input, "interrupted; no result written");
-            return kInterruptedStatus;
-        }
-        if (terminal::interrupted()) {
-            return kInterruptedStatus;
-        }
+    const batch::Outcome outcome = m_batch.run(m_options.files, hooks(status));
+    m_progress.clear();
+    if (outcome.interrupted) {
+        report(m_options.files[outcome.processed + outcome.skipped + outcome.failed], "interrupted; no result written");
+        return kInterruptedStatus;
+    }
+    if (outcome.stopped || terminal::interrupted()) {
+        return kInterruptedStatus;
+    }
+    if (outcome.failure) {
+        // The key itself was refused: no file could be done.
+        return 1;
+    }
+    for (const std::string& output : outcome.suspicious) {
+        std::fprintf(stderr, "vlm %s: %s: does not look like its kind; was the pass phrase right?\n", name(),
+                     output.c_str());
     }
     return status;
 }

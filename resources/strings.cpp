@@ -54,6 +54,12 @@ constexpr std::array<Entry, size_t(Msg::Count)> kTable = {{
                               "Velmora will run on its first-run settings and leave the file as it is."},
     {Msg::SettingsUnwritable, "The settings file \"%1\" cannot be written: %2.\r\r"
                               "Velmora will keep this run's settings in memory and not try to save them again."},
+    {Msg::BatchProgress, "%1% completed"},
+    {Msg::BatchFileProgress, " (%1% of this file)"},
+    {Msg::BatchStopping, " - stopping after this file"},
+    {Msg::BatchStopped, "Stopped: %1 of %2 files done"},
+    {Msg::BatchLooksWrong, "These files do not look like their kind after deciphering; the pass phrase may be "
+                           "wrong. Their enciphered files were kept:"},
 }};
 
 constexpr bool inOrder()

@@ -33,6 +33,11 @@ enum class Msg : int {
     SettingsDamaged,                  // %1 the file, %2 the line, %3 the fault
     SettingsUnreadable,               // %1 the file, %2 the system's reason
     SettingsUnwritable,               // %1 the file, %2 the system's reason
+    BatchProgress,                    // %1 the percentage of the batch
+    BatchFileProgress,                // %1 the percentage of the file in hand
+    BatchStopping,
+    BatchStopped,                     // %1 files done, %2 selected
+    BatchLooksWrong,                  // + the files' names, one a line
     Count
 };
 

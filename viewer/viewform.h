@@ -12,6 +12,7 @@
 #include <functional>
 
 class QAction;
+class QDialog;
 class QActionGroup;
 class QFrame;
 class QLabel;
@@ -198,6 +199,18 @@ public:
     void RenameFileMenuClick();
     void WebButtonClick();
 
+    // --- batches, output folder, favourites, file commands ----------------------
+    struct OutputChoice {
+        bool confirmed = false;
+        QString folder;   // ends in a separator
+        bool deleteInputs = false;
+    };
+    OutputChoice ChooseOutputFolder(bool preset);
+    bool RecycleFile(const QString& path);
+    bool batchRunning() const { return m_batchRunning; }
+    // Esc or Stop during a batch: it ends after the file in hand.
+    void stopBatch();
+
     // The program's parameters, without the program itself.
     QStringList CommandLine;
 
@@ -222,6 +235,13 @@ private:
     void restorePosition();
     void keepOnScreen();
     void pointBrowserAt(const QString& folder);
+    void runBatch(bool encipher);
+    void chooseFavourite(bool forOutputFolder, QWidget* owner);
+    bool deleteToRecycleBin() const;
+
+    bool m_batchRunning = false;
+    bool m_batchStop = false;
+    bool m_closeAfterBatch = false;
 
     TSettingsForm* m_settings = nullptr;
     QString m_startFolder;   // the command line's relative paths start here

@@ -1,5 +1,6 @@
 // Commands that arrive with their own features: the settings command works;
-// the others are wired here and do nothing yet.
+// the others are wired here and do nothing yet. The batches are in
+// viewform_batch.cpp, the file commands in viewform_files.cpp.
 #include "viewer/viewform.h"
 
 #include "dialogs/settingsform.h"
@@ -52,13 +53,7 @@ void TViewForm::SettingsButtonClick()
 void TViewForm::SlideShowButtonClick() {}
 void TViewForm::StopButtonClick() {}
 void TViewForm::Timer1Timer() {}
-void TViewForm::EncryptButtonClick() {}
-void TViewForm::DecryptButtonClick() {}
 void TViewForm::PasswordButtonClick() {}
-void TViewForm::FavouritesButtonClick() {}
 void TViewForm::PrintButtonClick() {}
-void TViewForm::CopyButtonClick() {}
-void TViewForm::DeleteFileMenuClick() {}
-void TViewForm::RenameFileMenuClick() {}
 void TViewForm::WebButtonClick() {}
 void TViewForm::HelpAbout() {}

@@ -424,6 +424,13 @@ void TViewForm::ExitButtonClick()
 
 void TViewForm::closeEvent(QCloseEvent* e)
 {
+    if (m_batchRunning) {
+        // Closing ends the batch after the file in hand, then the window.
+        m_batchStop = true;
+        m_closeAfterBatch = true;
+        e->ignore();
+        return;
+    }
     e->accept();
     QCoreApplication::exit(m_exitCode);
 }

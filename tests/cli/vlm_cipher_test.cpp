@@ -212,3 +212,25 @@ TEST_F(VlmCipher, FullDiskLeavesNoPartialFileAndKeepsTheOldOne)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(m_folder.names(), std::vector<std::string>{"big.bin"});
 }
+
+TEST_F(VlmCipher, AWrongPassPhraseIsNamedForKindsWithASignature)
+{
+    Bytes bitmap = randomBytes(104, m_generator);
+    bitmap[0] = 'B';
+    bitmap[1] = 'M';
+    writeFile(m_folder / "scan.bmp", bitmap);
+    writeFile(m_folder / "notes.txt", randomBytes(100, m_generator));
+    ASSERT_EQ(vlm({"encrypt", "--pass-file", m_passFile, "scan.bmp", "notes.txt"}).status, 0);
+    const std::string wrongPass = m_secrets / "wrong";
+    writeFile(wrongPass, Bytes{'n', 'o', 't', ' ', 't', 'h', 'e', ' ', 'o', 'n', 'e', '!'});
+
+    vlmrun::Result result = vlm({"decrypt", "--force", "--pass-file", wrongPass, "scan.bmp.kqf", "notes.txt.kqf"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(contains(result.err, "vlm decrypt: scan.bmp: does not look like its kind")) << result.err;
+    EXPECT_FALSE(contains(result.err, "notes.txt")) << result.err;
+
+    result = vlm({"decrypt", "--force", "--pass-file", m_passFile, "scan.bmp.kqf"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(m_folder / "scan.bmp"), bitmap);
+}

@@ -1,0 +1,154 @@
+#include "dialogs/selfolder.h"
+
+#include "dialogs/favouritesstore.h"
+#include "dialogs/getfolder.h"
+#include "resources/strings.h"
+
+#include <QCheckBox>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+QFont arial(int pixels, bool bold = false)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+TSelectFolder::TSelectFolder(const DialogContext& context, bool& deleteInputs, QString& chosenFolder,
+                             QWidget* parent)
+    : QDialog(parent)
+    , m_context(context)
+    , m_deleteInputs(deleteInputs)
+    , m_chosenFolder(chosenFolder)
+{
+    setObjectName(QStringLiteral("SelectFolder"));
+    setFixedSize(510, 233);
+    Label1 = new QLabel(QStringLiteral("Select the Output Folder"), this);
+    Label1->setGeometry(14, 13, 155, 16);
+    Label1->setFont(arial(13, true));
+    Label1->setStyleSheet(QStringLiteral("color: blue; background: transparent"));
+    DeleteCheckBox = new QCheckBox(this);
+    DeleteCheckBox->setGeometry(269, 12, 13, 17);
+    Label2 = new QLabel(QStringLiteral("Delete the input file after processing"), this);
+    Label2->setGeometry(289, 14, 197, 15);
+    Label2->setFont(arial(12));
+    Label2->setBuddy(DeleteCheckBox);
+    OutFolderListBox = new QListWidget(this);
+    OutFolderListBox->setGeometry(11, 39, 488, 154);
+    OutFolderListBox->setFont(arial(13));
+    OutFolderListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    OkButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    OkButton->setGeometry(11, 202, 118, 25);
+    OkButton->setDefault(true);
+    FavouritesButton = new QPushButton(QIcon(QStringLiteral(":/icons/favourites.svg")), QStringLiteral("&Favourites"), this);
+    FavouritesButton->setGeometry(134, 202, 118, 25);
+    BrowseButton = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("&Browse"), this);
+    BrowseButton->setGeometry(258, 202, 118, 25);
+    CancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
+    CancelButton->setGeometry(381, 202, 118, 25);
+
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BrowseButton, &QPushButton::clicked, this, [this] { BrowseButtonClick(); });
+    connect(FavouritesButton, &QPushButton::clicked, this, [this] { FavouritesButtonClick(); });
+    connect(OutFolderListBox, &QListWidget::itemDoubleClicked, this, [this] { OutFolderListBoxDblClick(); });
+    connect(DeleteCheckBox, &QCheckBox::toggled, this, [this] { DeleteCheckBoxClick(); });
+    FormCreate();
+}
+
+TSelectFolder::~TSelectFolder()
+{
+    FormDestroy();
+}
+
+void TSelectFolder::FormCreate()
+{
+    m_background = LoadDialogBackground();
+    setWindowTitle(m_context.title);
+}
+
+void TSelectFolder::FormDestroy()
+{
+    m_background = QPixmap();
+}
+
+void TSelectFolder::fillList(const QStringList& folders, const QString& defaultFolder)
+{
+    QStringList items = folders;
+    const int row = favourites::SelectOrInsert(items, defaultFolder);
+    OutFolderListBox->clear();
+    OutFolderListBox->addItems(items);
+    OutFolderListBox->setCurrentRow(row);
+}
+
+QString TSelectFolder::selectedFolder() const
+{
+    const QListWidgetItem* item = OutFolderListBox->currentItem();
+    return item != nullptr && item->isSelected() ? item->text() : QString();
+}
+
+void TSelectFolder::selectOrInsert(const QString& folder)
+{
+    for (int i = 0; i < OutFolderListBox->count(); ++i) {
+        if (favourites::SameFolder(OutFolderListBox->item(i)->text(), folder)) {
+            OutFolderListBox->setCurrentRow(i);
+            return;
+        }
+    }
+    OutFolderListBox->insertItem(0, folder);
+    OutFolderListBox->setCurrentRow(0);
+}
+
+void TSelectFolder::BrowseButtonClick()
+{
+    {
+        TGetFolderDialog picker(m_context, this);
+        if (picker.exec() == QDialog::Accepted) {
+            m_chosenFolder = picker.folder();
+            selectOrInsert(m_chosenFolder);
+        }
+    }
+    OkButton->setFocus();
+}
+
+void TSelectFolder::FavouritesButtonClick()
+{
+    m_chosenFolder.clear();
+    if (OpenFavourites) {
+        OpenFavourites();
+    }
+    if (!m_chosenFolder.isEmpty()) {
+        selectOrInsert(m_chosenFolder);
+    }
+    OkButton->setFocus();
+}
+
+void TSelectFolder::OutFolderListBoxDblClick()
+{
+    accept();
+}
+
+void TSelectFolder::DeleteCheckBoxClick()
+{
+    if (DeleteCheckBox->isChecked() && !m_deleteInputs) {
+        m_deleteInputs = true;
+        if (m_context.message) {
+            m_context.message(LoadStr(Msg::SettingDeletesInputs), QMessageBox::Information);
+        }
+    }
+}
+
+void TSelectFolder::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    PaintDialogBackground(this, m_background);
+}
