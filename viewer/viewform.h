@@ -1,6 +1,8 @@
 #pragma once
 
 #include "crypto/blowunit.h"
+#include "dialogs/messagebox.h"
+#include "viewer/encipheredview.h"
 #include "viewer/filekind.h"
 
 #include <QMainWindow>
@@ -28,19 +30,11 @@ class TImage;
 class TSettingsForm;
 class TViewPane;
 
-// Program-wide state shared by the windows.
-extern QString ApplicationTitle;   // "Velmora"
+// Program-wide state shared by the windows (the application title and the
+// message boxes are in dialogs/messagebox.h).
 extern QString HelpFile;           // the user guide, made absolute at start
 extern QString ChosenFolder;       // last folder chosen in the folder dialogs
 extern QString ProgVersionText;    // "1.10" once the root key has been read
-
-// Shows a message box captioned with the application title. Tests replace
-// the box through MessageHook so that nothing modal blocks them.
-QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-using MessageHookFn = std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::Icon icon)>;
-extern MessageHookFn MessageHook;
 
 // The main window. One class; its handlers live in files by concern:
 // composition, lifecycle, modes, browser and display.
@@ -120,7 +114,7 @@ public:
     TBlowFish BlowFish1;   // files: input from a file, electronic codebook
 
     // --- fields ------------------------------------------------------------
-    QString PassPhrase;          // empty: no pass phrase set
+    QString PassPhrase;          // empty: no pass phrase set; change it through setPassPhrase
     bool FilesRecycled = false;
     bool DeleteInputs = false;
     int SlideIndex = 0;
@@ -180,6 +174,15 @@ public:
     void DecryptButtonClick();
     void PasswordButtonClick();
     bool IsPassPhraseSet();
+    // Replaces the pass phrase held for the run (empty drops it); the old
+    // one is overwritten in memory.
+    void setPassPhrase(const QString& phrase);
+    // The deferred start-up's step: the remembered value deciphered under the
+    // storage key becomes the pass phrase.
+    void restorePassPhrase(const QString& remembered);
+    // Deciphers an enciphered file into memory for the view; the name it
+    // carries is that of the temporary copy the file would once have had.
+    enciphered::Deciphered DecryptFile(const QString& path);
     void SettingsButtonClick();
     void FavouritesButtonClick();
     void PrintButtonClick();

@@ -9,21 +9,13 @@
 #include <QAction>
 #include <QPushButton>
 
-bool TViewForm::IsPassPhraseSet()
-{
-    const bool set = !PassPhrase.isEmpty();
-    ETypeButton->setEnabled(set);
-    EncryptedFilesMenu->setEnabled(set);
-    return set;
-}
-
 void TViewForm::SettingsButtonClick()
 {
     if (m_settings == nullptr) {
         return;
     }
     m_settings->ForgetButton->setEnabled(IsPassPhraseSet());
-    m_settings->exec();
+    ExecDialog(*m_settings);
     // A running timer whose interval changed counts its new interval afresh.
     const int slide = m_settings->UpDown1->position() * 1000;
     const int inactive = m_settings->UpDown2->position() * 60000;
@@ -36,7 +28,7 @@ void TViewForm::SettingsButtonClick()
     if (!m_settings->ForgetButton->isEnabled()) {
         ITypeButton->setChecked(true);
         ImageFilesMenuClick();
-        PassPhrase.clear();
+        setPassPhrase(QString());
     }
     m_settings->ForgetButton->setEnabled(IsPassPhraseSet());
     if (FileListBox1->selCount() >= 1) {
@@ -52,7 +44,6 @@ void TViewForm::StopButtonClick() {}
 void TViewForm::Timer1Timer() {}
 void TViewForm::EncryptButtonClick() {}
 void TViewForm::DecryptButtonClick() {}
-void TViewForm::PasswordButtonClick() {}
 void TViewForm::FavouritesButtonClick() {}
 void TViewForm::PrintButtonClick() {}
 void TViewForm::CopyButtonClick() {}

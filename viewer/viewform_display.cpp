@@ -7,12 +7,19 @@
 #include "dialogs/settingsform.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/strings.h"
+#include "platform/codepage/codepage.h"
+#include "platform/paths.h"
+#include "platform/picture/pictureformat.h"
+#include "platform/secrettext.h"
+#include "viewer/encipheredview.h"
 #include "viewer/viewpane.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QResizeEvent>
+
+#include <optional>
 
 namespace {
 
@@ -40,17 +47,28 @@ private:
 
 void TViewForm::ShowFile(const QString& path)
 {
-    // 1
+    // The status bar names the file as the user knows it.
     StatusBar->setText(QStringLiteral("File: ") + QFileInfo(path).fileName());
-    // 2: enciphered files are shown once their pass phrase can decipher them.
-    const bool enciphered = QFileInfo(path).suffix().compare(QStringLiteral("kqf"), Qt::CaseInsensitive) == 0;
-    // 3
-    ShownFile = path;
-    // 4
-    switch (FileKind(path)) {
+    // An enciphered file is deciphered into memory and shown by the kind of
+    // its inner name; its plaintext is wiped when this returns.
+    const bool enciphered = FileKind(path) == fkEncrypted;
+    enciphered::Deciphered plain;
+    if (enciphered) {
+        plain = DecryptFile(path);
+    }
+    ShownFile = enciphered ? plain.name : path;
+    const TFileKind kind = FileKind(ShownFile);
+    switch (kind) {
     case fkText:
     case fkRichText: {
-        const QString error = FileKind(path) == fkText ? Panel2->showText(path) : Panel2->showRichText(path);
+        QString error;
+        if (enciphered && kind == fkText) {
+            Panel2->showTextBytes(plain.textBytes(), plain.file.cut);
+        } else if (enciphered) {
+            Panel2->showRichTextBytes(plain.textBytes());
+        } else {
+            error = kind == fkText ? Panel2->showText(path) : Panel2->showRichText(path);
+        }
         if (!error.isEmpty()) {
             // An unreadable file is reported and the view cleared; the
             // program goes on.
@@ -66,9 +84,15 @@ void TViewForm::ShowFile(const QString& path)
         const bool aspect = m_settings == nullptr || m_settings->AspectCheckBox->isChecked();
         // The controls are swapped under the freeze; the picture then draws
         // while it decodes.
-        const TViewPane::PictureResult result =
-            Panel2->showPicture(path, stretch, aspect, [&freeze] { freeze.release(); });
+        const auto swapped = [&freeze] { freeze.release(); };
+        TViewPane::PictureResult result;
+        if (!enciphered) {
+            result = Panel2->showPicture(path, stretch, aspect, swapped);
+        } else if (!plain.noKey) {
+            result = Panel2->showPictureBytes(plain.bytes(), pictureFormatForPath(plain.name), stretch, aspect, swapped);
+        }
         freeze.release();
+        plain.file.bytes.release();
         if (!result.loaded) {
             ShowMessage(this, enciphered ? LoadStr(9) + kJoin + LoadStr(16) : QStringLiteral("Error: Unknown picture format"),
                         QMessageBox::Critical);
@@ -81,14 +105,29 @@ void TViewForm::ShowFile(const QString& path)
     case fkEncrypted:
         break;
     }
-    // 6
+    plain.file.bytes.release();
+    // The inactivity timer runs from the first display after a reset.
     if (!Timer1.isActive() && !Timer2.isActive()) {
         Timer2.start();
     }
-    // 7
+    // Printing is offered unless a slide show runs.
     if (!StopButton->isEnabled()) {
         PrintButton->setEnabled(true);
     }
+}
+
+enciphered::Deciphered TViewForm::DecryptFile(const QString& path)
+{
+    BlowFish1.setInputType(TSourceType::SourceByteArray);
+    BlowFish1.setCipherMode(TCipherMode::ECBMode);
+    std::optional<QByteArray> key = codepage::toWindows1252(PassPhrase);
+    if (key) {
+        BlowFish1.setKey(std::string_view(key->constData(), std::size_t(key->size())));
+        wipeBytes(*key);
+    } else {
+        BlowFish1.setKey({});
+    }
+    return enciphered::decipher(BlowFish1, path, paths::tempFolder(), Panel2->decoder().memoryLimit());
 }
 
 void TViewForm::ResetImage()

@@ -11,6 +11,7 @@
 #include "platform/einouterror.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
+#include "platform/secrettext.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
@@ -37,11 +38,9 @@
 #include <cstdlib>
 #include <memory>
 
-QString ApplicationTitle = QStringLiteral("Velmora");
 QString HelpFile = QStringLiteral("vlm.html");
 QString ChosenFolder;
 QString ProgVersionText;
-MessageHookFn MessageHook;
 
 namespace {
 
@@ -53,22 +52,6 @@ QString demangledName(const std::type_info& type)
 }
 
 } // namespace
-
-QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
-                                        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
-{
-    if (MessageHook) {
-        return MessageHook(text, icon);
-    }
-    // The program's texts separate lines with carriage returns.
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    QMessageBox box(icon, ApplicationTitle, shown, buttons, parent);
-    if (defaultButton != QMessageBox::NoButton) {
-        box.setDefaultButton(defaultButton);
-    }
-    return QMessageBox::StandardButton(box.exec());
-}
 
 TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
 {
@@ -119,7 +102,8 @@ void TViewForm::FormCreate()
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { HookProc(); });
     // 3
     FilesRecycled = false;
-    PassPhrase.clear();
+    setPassPhrase(QString());
+    IsPassPhraseSet();
     ChosenFolder = paths::currentFolder(QString());
     {
         // The browser starts in the start-up folder with nothing selected.
@@ -221,10 +205,11 @@ void TViewForm::WMStartup()
         Registry reg;
         if (reg.openKey(settingsstore::kOptionsKey, false)) {
             // 1.1: a remembered pass phrase is restored, or the dialog opens.
-            const QString remembered = settingsstore::readText(reg, "PassPhrase");
+            QString remembered = settingsstore::readText(reg, "PassPhrase");
             if (remembered.isEmpty()) {
                 PasswordButtonClick();
             } else {
+                restorePassPhrase(remembered);
                 IsPassPhraseSet();
             }
             // 1.2, 1.3
@@ -298,6 +283,8 @@ void TViewForm::FormDestroy()
     m_destroyed = true;
     Timer1.stop();
     Timer2.stop();
+    // The pass phrase is overwritten, not merely let go.
+    wipeText(PassPhrase);
     // Each group is saved on its own: a failure loses that group only.
     const auto attempt = [](const auto& save) {
         try {

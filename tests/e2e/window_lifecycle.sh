@@ -39,6 +39,24 @@ geometry_of() {  # window id -> "X Y W H"
   echo "$X $Y $WIDTH $HEIGHT"
 }
 
+# With no remembered pass phrase the program asks for one at start; Esc
+# leaves it unset.
+dismiss_pass_phrase() {   # pid
+  local dialog=""
+  for _ in $(seq 200); do
+    dialog=$(xdotool search --onlyvisible --pid "$1" --name '^Pass Phrase Settings$' 2>/dev/null | head -1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || fail "no pass phrase dialog at start"
+  for _ in $(seq 50); do
+    xdotool windowactivate --sync "$dialog" key Escape 2>/dev/null || true
+    sleep 0.2
+    xdotool search --onlyvisible --pid "$1" --name '^Pass Phrase Settings$' >/dev/null 2>&1 || return 0
+  done
+  fail "the pass phrase dialog did not close on Esc"
+}
+
 wait_exit() {   # pid -> exit status, failing after 20 s
   for _ in $(seq 200); do
     if ! kill -0 "$1" 2>/dev/null; then
@@ -65,6 +83,7 @@ close_from_menu() {   # window id, pid: right-click the view pane, choose "E&xit
 # First run, empty configuration.
 "$program" & first=$!
 wid=$(window_of $first) || fail "no window on the first run"
+dismiss_pass_phrase $first
 sleep 1
 read -r x y w h < <(geometry_of "$wid")
 [ "$x $y $w $h" = "320 260 640 460" ] || fail "first run opened at $x,$y ${w}x$h"
@@ -105,6 +124,7 @@ grep -qF '"DockedTo"="TopDock"' "$store" || fail "toolbar placement not saved"
 # ends it as cleanly as the menu does.
 "$program" & again=$!
 wid=$(window_of $again) || fail "no window on the second run"
+dismiss_pass_phrase $again
 sleep 1
 read -r x y w h < <(geometry_of "$wid")
 [ "$x $y $w $h" = "100 80 800 600" ] || fail "second run opened at $x,$y ${w}x$h"

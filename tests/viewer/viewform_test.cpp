@@ -40,7 +40,8 @@ const ButtonRow kButtons[] = {
     {"MainToolbar", "UnSelAllButton", "ClearAll", "Clear all file selections", true},
     {"MainToolbar", "DeleteButton", "Delete", "Delete the select file(s)", true},
     {"MainToolbar", "ITypeButton", "Image", "Show all Image files in the current folder", true},
-    {"MainToolbar", "ETypeButton", "Encrypted", "Show all Encrypetd files in the current folder", true},
+    // No pass phrase is held at start (the start-up dialog is cancelled).
+    {"MainToolbar", "ETypeButton", "Encrypted", "Show all Encrypetd files in the current folder", false},
     {"MainToolbar", "TTypeButton", "Text", "Show all Text files in the current folder", true},
     {"MainToolbar", "RTypeButton", "RTF", "Show all Rich Text files in current folder", true},
     {"EncryptToolbar", "EncryptButton", "Encrypt", "Encrypt the currently selected files", false},
