@@ -42,18 +42,20 @@ geometry_of() {  # window id -> "X Y W H"
 # With no remembered pass phrase the program asks for one at start; Esc
 # leaves it unset.
 dismiss_pass_phrase() {   # pid
-  local dialog=""
+  local dialog="" seen=""
   for _ in $(seq 200); do
-    dialog=$(xdotool search --onlyvisible --pid "$1" --name '^Pass Phrase Settings$' 2>/dev/null | head -1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.1
-  done
-  [ -n "$dialog" ] || fail "no pass phrase dialog at start"
-  for _ in $(seq 50); do
-    xdotool windowactivate --sync "$dialog" key Escape 2>/dev/null || true
+    # Its title ends with the application's name.
+    dialog=$(xdotool search --all --onlyvisible --pid "$1" --name '^Pass Phrase Settings' 2>/dev/null | head -1 || true)
+    if [ -z "$dialog" ]; then
+      [ -n "$seen" ] && return 0
+    else
+      seen=1
+      xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+      xdotool key Escape 2>/dev/null || true
+    fi
     sleep 0.2
-    xdotool search --onlyvisible --pid "$1" --name '^Pass Phrase Settings$' >/dev/null 2>&1 || return 0
   done
+  [ -n "$seen" ] || fail "no pass phrase dialog at start"
   fail "the pass phrase dialog did not close on Esc"
 }
 
