@@ -12,5 +12,7 @@ int runRender(int argc, char** argv);
 int runRenderHere(int argc, char** argv);
 int runPrint(int argc, char** argv);
 
+#include "resources/constants.h"
+
 // The version shown by --version.
-inline constexpr const char* kVlmVersion = "1.10";
+inline constexpr const char* kVlmVersion = kProgramVersion;

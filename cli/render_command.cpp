@@ -115,7 +115,7 @@ QString showEnciphered(TViewPane& pane, TCrypto& cipher, const QString& path, bo
     case fkImage:
         if (plain.noKey
             || !pane.showPictureBytes(plain.bytes(), pictureFormatForPath(plain.name), fit, keepAspect).loaded) {
-            return LoadStr(9) + QStringLiteral(". ") + LoadStr(16);
+            return LoadStr(Msg::PictureNotDeciphered) + QStringLiteral(". ") + LoadStr(Msg::CheckPassPhrase);
         }
         return {};
     case fkNone:
@@ -203,7 +203,7 @@ int runRenderHere(int argc, char** argv)
         break;
     case fkImage:
         if (!pane.showPicture(path, fit, keepAspect).loaded) {
-            error = QStringLiteral("Error: Unknown picture format");
+            error = LoadStr(Msg::UnknownPictureFormat);
         }
         break;
     case fkEncrypted: {

@@ -4,6 +4,7 @@
 #include "dialogs/messagebox.h"
 #include "platform/codepage/codepage.h"
 #include "platform/rtf/rtfreader.h"
+#include "resources/strings.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -204,13 +205,12 @@ bool TPassPhraseForm::FormCloseQuery()
     bool canClose = true;
     const QString phrase = PassEdit->text();
     if (phrase != PassCheckEdit->text()) {
-        ShowMessage(this, QStringLiteral("The Pass Phrases do not match. Try again."), QMessageBox::Warning);
+        ShowMessage(this, LoadStr(Msg::PassPhrasesDiffer), QMessageBox::Warning);
         PassEdit->setFocus();
         canClose = false;
     }
     if (phrase.size() < kMinLength) {
-        ShowMessage(this, QStringLiteral("The Pass Phrase must be at least 10 characters. Please try again."),
-                    QMessageBox::Warning);
+        ShowMessage(this, LoadStr(Msg::PassPhraseTooShort), QMessageBox::Warning);
         PassEdit->setFocus();
         canClose = false;
     }
@@ -221,10 +221,7 @@ bool TPassPhraseForm::FormCloseQuery()
         secureWipe(bytes->data(), std::size_t(bytes->size()));
     }
     if (canClose && (!bytes || phrase.contains(QChar(0)))) {
-        ShowMessage(this,
-                    QStringLiteral("The Pass Phrase may only use the characters of the Windows-1252 character set. "
-                                   "Please try again."),
-                    QMessageBox::Warning);
+        ShowMessage(this, LoadStr(Msg::PassPhraseCodePage), QMessageBox::Warning);
         PassEdit->setFocus();
         canClose = false;
     }
@@ -256,10 +253,7 @@ void TPassPhraseForm::SaveCheckBoxClick()
         return;
     }
     const QMessageBox::StandardButton answer =
-        ShowMessage(this,
-                    QStringLiteral("Warning: This action will allow others to view your files if they get physical "
-                                   "control of your system.\r\n\n"
-                                   "Are you sure that you want to remember your PassPhrase?"),
+        ShowMessage(this, LoadStr(Msg::RememberPassPhraseWarning) + kJoin + LoadStr(Msg::RememberPassPhraseQuestion),
                     QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         SaveCheckBox->setChecked(false);

@@ -1,6 +1,7 @@
 #include "viewer/encipheredview.h"
 
 #include "crypto/cipherfile.h"
+#include "resources/constants.h"
 #include "viewer/viewpane.h"
 
 #include <QFile>
@@ -11,7 +12,9 @@ namespace enciphered {
 QString temporaryName(const QString& path, const QString& folder)
 {
     const QString name = QFileInfo(path).fileName();
-    return folder + u'~' + name.left(std::max<qsizetype>(0, name.size() - 4));
+    // The extension's length, whatever the last characters are.
+    constexpr qsizetype kCut = sizeof kEncipheredExtension - 1;
+    return folder + u'~' + name.left(std::max<qsizetype>(0, name.size() - kCut));
 }
 
 qsizetype withoutPadding(QByteArrayView bytes)

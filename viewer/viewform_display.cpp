@@ -6,6 +6,7 @@
 #include "controls/timage.h"
 #include "dialogs/settingsform.h"
 #include "platform/widgets/filelistbox.h"
+#include "resources/constants.h"
 #include "resources/strings.h"
 #include "platform/codepage/codepage.h"
 #include "platform/paths.h"
@@ -48,7 +49,7 @@ private:
 void TViewForm::ShowFile(const QString& path)
 {
     // The status bar names the file as the user knows it.
-    StatusBar->setText(QStringLiteral("File: ") + QFileInfo(path).fileName());
+    StatusBar->setText(LoadStr(Msg::StatusFile) + QFileInfo(path).fileName());
     // An enciphered file is deciphered into memory and shown by the kind of
     // its inner name; its plaintext is wiped when this returns.
     const bool enciphered = FileKind(path) == fkEncrypted;
@@ -94,7 +95,9 @@ void TViewForm::ShowFile(const QString& path)
         freeze.release();
         plain.file.bytes.release();
         if (!result.loaded) {
-            ShowMessage(this, enciphered ? LoadStr(9) + kJoin + LoadStr(16) : QStringLiteral("Error: Unknown picture format"),
+            ShowMessage(this,
+                        enciphered ? LoadStr(Msg::PictureNotDeciphered) + kJoin + LoadStr(Msg::CheckPassPhrase)
+                                   : LoadStr(Msg::UnknownPictureFormat),
                         QMessageBox::Critical);
             ResetAll(false);
             return;
@@ -127,6 +130,12 @@ enciphered::Deciphered TViewForm::DecryptFile(const QString& path)
     } else {
         BlowFish1.setKey({});
     }
+    // The component keeps no copy of the key once the file is deciphered,
+    // whichever way the run ends.
+    struct KeyDropped {
+        TBlowFish& cipher;
+        ~KeyDropped() { cipher.setKey({}); }
+    } dropped{BlowFish1};
     return enciphered::decipher(BlowFish1, path, paths::tempFolder(), Panel2->decoder().memoryLimit());
 }
 

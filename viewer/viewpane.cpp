@@ -4,6 +4,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/secrettext.h"
 #include "platform/rtf/rtfreader.h"
+#include "resources/strings.h"
 #include "viewer/fitting.h"
 
 #include <QElapsedTimer>
@@ -21,7 +22,7 @@ namespace {
 
 QString readError(const QFile& file)
 {
-    return QStringLiteral("Unable to read the file \"%1\": %2").arg(file.fileName(), file.errorString());
+    return LoadStr(Msg::UnableToRead).arg(file.fileName(), file.errorString());
 }
 
 // Text as the platform reads it: byte-order marks first, then UTF-8 when the
@@ -198,7 +199,7 @@ void TViewPane::showTextBytes(QByteArrayView bytes, bool cut)
         wipeText(text);
     }
     if (cut) {
-        broken += QStringLiteral("\n[... only the first %1 MB are shown]").arg(kTextLimit >> 20);
+        broken += LoadStr(Msg::TextCut).arg(kTextLimit >> 20);
     }
     Memo1->setPlainText(broken);
     wipeText(broken);
@@ -270,7 +271,7 @@ TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStat
         display = fitting::fitPicture(fill.size(), natural, aspect);
         if (display.isEmpty()) {
             m_decoder.close();
-            result.detail = QStringLiteral("The picture has no area");
+            result.detail = LoadStr(Msg::PictureNoArea);
             return result;
         }
         Image1->setAutoSize(false);

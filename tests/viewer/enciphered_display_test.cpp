@@ -156,7 +156,7 @@ TEST_F(EncipheredDisplayTest, FrozenFiles)
     ASSERT_TRUE(shownMessages().empty());
     form->ShowFile(folder("wrong_pass_phrase.jpg.kqf"));
     ASSERT_EQ(shownMessages().size(), 1u);
-    EXPECT_EQ(shownMessages()[0].text, LoadStr(9) + kJoin + LoadStr(16));
+    EXPECT_EQ(shownMessages()[0].text, LoadStr(Msg::PictureNotDeciphered) + kJoin + LoadStr(Msg::CheckPassPhrase));
     EXPECT_EQ(shownMessages()[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(form->Image1->hasPicture());
 }
@@ -177,7 +177,7 @@ TEST_F(EncipheredDisplayTest, WrongOrEmptyPassPhrase)
         EXPECT_FALSE(form->Memo1->toPlainText().contains("diary"));
         form->ShowFile(photo);
         ASSERT_EQ(shownMessages().size(), 1u) << empty;
-        EXPECT_EQ(shownMessages()[0].text, LoadStr(9) + kJoin + LoadStr(16));
+        EXPECT_EQ(shownMessages()[0].text, LoadStr(Msg::PictureNotDeciphered) + kJoin + LoadStr(Msg::CheckPassPhrase));
         EXPECT_FALSE(form->Image1->hasPicture());
         EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
     }
