@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,10 +42,17 @@ struct DecipheredFile {
     bool cut = false;
 };
 
+// Makes another component with the same cipher and key, for a helper thread.
+using CipherFactory = std::function<std::unique_ptr<TCrypto>()>;
+
 // Deciphers the file at path with the cipher's key in electronic codebook
 // mode. The file is read once into one buffer and deciphered there in place,
 // 4096 bytes per run of the component, so the ciphertext and the plaintext
 // never both exist at full size. At most limit bytes of the file are read.
+// Given a factory, a large file is deciphered by the cipher and by helper
+// components on other cores at once, each over its own part (blocks are
+// independent in this mode).
 // Raises EInOutError when the file cannot be read and ECipherKeyError when
 // the cipher has no usable key (nothing is then kept).
-DecipheredFile decipherFileToMemory(TCrypto& cipher, const std::string& path, std::uint64_t limit);
+DecipheredFile decipherFileToMemory(TCrypto& cipher, const std::string& path, std::uint64_t limit,
+                                    const CipherFactory& helpers = {});

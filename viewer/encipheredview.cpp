@@ -59,7 +59,8 @@ DecipheredFile rawBytes(const QString& path, std::uint64_t limit)
 
 } // namespace
 
-Deciphered decipher(TCrypto& cipher, const QString& path, const QString& tempFolder, qint64 limit)
+Deciphered decipher(TCrypto& cipher, const QString& path, const QString& tempFolder, qint64 limit,
+                    const CipherFactory& helpers)
 {
     Deciphered result;
     result.name = temporaryName(path, tempFolder);
@@ -80,7 +81,7 @@ Deciphered decipher(TCrypto& cipher, const QString& path, const QString& tempFol
         break;
     }
     try {
-        result.file = decipherFileToMemory(cipher, QFile::encodeName(path).toStdString(), readLimit);
+        result.file = decipherFileToMemory(cipher, QFile::encodeName(path).toStdString(), readLimit, helpers);
     } catch (const ECipherKeyError&) {
         result.noKey = true;
         result.file = rawBytes(path, readLimit);

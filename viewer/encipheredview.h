@@ -41,6 +41,8 @@ struct Deciphered {
 // limit. Without a usable key the result is as unrelated to the plaintext as
 // a wrong pass phrase's: the file's own bytes. Raises EInOutError when the
 // file cannot be read.
-Deciphered decipher(TCrypto& cipher, const QString& path, const QString& tempFolder, qint64 limit);
+// Helpers, when given, decipher parts of a large file on other cores.
+Deciphered decipher(TCrypto& cipher, const QString& path, const QString& tempFolder, qint64 limit,
+                    const CipherFactory& helpers = {});
 
 } // namespace enciphered

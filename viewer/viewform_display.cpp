@@ -123,20 +123,29 @@ enciphered::Deciphered TViewForm::DecryptFile(const QString& path)
 {
     BlowFish1.setInputType(TSourceType::SourceByteArray);
     BlowFish1.setCipherMode(TCipherMode::ECBMode);
-    std::optional<QByteArray> key = codepage::toWindows1252(PassPhrase);
-    if (key) {
-        BlowFish1.setKey(std::string_view(key->constData(), std::size_t(key->size())));
-        wipeBytes(*key);
-    } else {
-        BlowFish1.setKey({});
+    std::string key;
+    if (std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase)) {
+        key.assign(bytes->constData(), std::size_t(bytes->size()));
+        wipeBytes(*bytes);
     }
-    // The component keeps no copy of the key once the file is deciphered,
-    // whichever way the run ends.
+    BlowFish1.setKey(key);
+    // Neither the component nor this function keeps a copy of the key once
+    // the file is deciphered, whichever way the run ends.
     struct KeyDropped {
         TBlowFish& cipher;
-        ~KeyDropped() { cipher.setKey({}); }
-    } dropped{BlowFish1};
-    return enciphered::decipher(BlowFish1, path, paths::tempFolder(), Panel2->decoder().memoryLimit());
+        std::string& key;
+        ~KeyDropped()
+        {
+            cipher.setKey({});
+            secureWipe(key);
+        }
+    } dropped{BlowFish1, key};
+    const CipherFactory helpers = [&key] {
+        auto helper = std::make_unique<TBlowFish>();
+        helper->setKey(key);
+        return helper;
+    };
+    return enciphered::decipher(BlowFish1, path, paths::tempFolder(), Panel2->decoder().memoryLimit(), helpers);
 }
 
 void TViewForm::ResetImage()

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <random>
+#include <thread>
 
 using namespace cryptotest;
 
@@ -60,6 +61,40 @@ TEST(MemoryDecipher, SameBytesAsTheFileRunWhateverTheLength)
         EXPECT_FALSE(got.cut);
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.bytes.data())) << length;
     }
+}
+
+TEST(MemoryDecipher, HelpersOnOtherCoresGiveTheSameBytes)
+{
+    TempFolder folder;
+    std::mt19937 generator(9);
+    for (const std::size_t length : {std::size_t(1) << 20, std::size_t(3) << 20, (std::size_t(5) << 20) + 13}) {
+        writeFile(folder / "plain", randomBytes(length, generator));
+        runFile(kKey, true, folder / "plain", folder / "plain.kqf");
+        runFile(kKey, false, folder / "plain.kqf", folder / "back");
+        const Bytes expected = readFile(folder / "back");
+
+        TBlowFish cipher;
+        cipher.setKey(kKey);
+        int made = 0;
+        const DecipheredFile got = decipherFileToMemory(cipher, folder / "plain.kqf", 1u << 30, [&made] {
+            ++made;
+            auto helper = std::make_unique<TBlowFish>();
+            helper->setKey(kKey);
+            return helper;
+        });
+        ASSERT_EQ(got.length, expected.size()) << length;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.bytes.data())) << length;
+        if (std::thread::hardware_concurrency() > 1 && length > (std::size_t(2) << 20)) {
+            EXPECT_GT(made, 0) << length;
+        }
+    }
+
+    // A helper that fails makes the whole run fail.
+    TBlowFish cipher;
+    cipher.setKey(kKey);
+    EXPECT_THROW(decipherFileToMemory(cipher, folder / "plain.kqf", 1u << 30,
+                                      [] { return std::make_unique<TBlowFish>(); }),
+                 ECipherKeyError);
 }
 
 TEST(MemoryDecipher, DamagedLengthIsCompletedWithZeroBytes)
