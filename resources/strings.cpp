@@ -50,6 +50,10 @@ constexpr std::array<Entry, size_t(Msg::Count)> kTable = {{
     {Msg::SettingsDamaged, "The settings file \"%1\" is damaged at line %2: %3.\r\r"
                            "Velmora will run on its first-run settings and leave the file as it is, "
                            "so that it can be repaired."},
+    {Msg::SettingsUnreadable, "The settings file \"%1\" cannot be read: %2.\r\r"
+                              "Velmora will run on its first-run settings and leave the file as it is."},
+    {Msg::SettingsUnwritable, "The settings file \"%1\" cannot be written: %2.\r\r"
+                              "Velmora will keep this run's settings in memory and not try to save them again."},
     {Msg::PassPhrasesDiffer, "The Pass Phrases do not match. Try again."},
     {Msg::PassPhraseTooShort, "The Pass Phrase must be at least 10 characters. Please try again."},
     {Msg::PassPhraseCodePage, "The Pass Phrase may only use the characters of the Windows-1252 character set. "

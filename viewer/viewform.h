@@ -2,6 +2,7 @@
 
 #include "crypto/blowunit.h"
 #include "dialogs/messagebox.h"
+#include "settings/settings.h"
 #include "viewer/encipheredview.h"
 #include "viewer/filekind.h"
 
@@ -114,6 +115,9 @@ public:
     TBlowFish BlowFish1;   // files: input from a file, electronic codebook
 
     // --- fields ------------------------------------------------------------
+    // The settings of the run: loaded at start, changed through the settings
+    // dialog, saved at the end. Commands read them here at the moment of use.
+    Settings CurrentSettings;
     QString PassPhrase;          // empty: no pass phrase set; change it through setPassPhrase
     bool FilesRecycled = false;
     bool DeleteInputs = false;

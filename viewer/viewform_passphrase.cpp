@@ -2,7 +2,7 @@
 // between runs, and restoring a remembered one at start-up.
 #include "viewer/viewform.h"
 
-#include "app/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "crypto/passstore.h"
 #include "dialogs/passform.h"
 #include "platform/codepage/codepage.h"
