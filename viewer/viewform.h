@@ -35,7 +35,7 @@ class TViewPane;
 // message boxes are in dialogs/messagebox.h).
 extern QString HelpFile;           // the user guide, made absolute at start
 extern QString ChosenFolder;       // last folder chosen in the folder dialogs
-extern QString ProgVersionText;    // "1.10" once the root key has been read
+extern QString ProgVersionText;    // the program's version once the root key has been read
 
 // The main window. One class; its handlers live in files by concern:
 // composition, lifecycle, modes, browser and display.
@@ -203,6 +203,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -220,6 +221,7 @@ private:
     void pointBrowserAt(const QString& folder);
 
     TSettingsForm* m_settings = nullptr;
+    QString m_startFolder;   // the command line's relative paths start here
     bool m_destroyed = false;
     bool m_startupDone = false;
     int m_exitCode = 0;

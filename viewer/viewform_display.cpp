@@ -107,11 +107,11 @@ void TViewForm::ShowFile(const QString& path)
         break;
     }
     plain.file.bytes.release();
-    // The inactivity timer runs from the first display after a reset.
+    // Unless a slide show runs, the view clears after the inactive delay.
     if (!Timer1.isActive() && !Timer2.isActive()) {
         Timer2.start();
     }
-    // Printing is offered unless a slide show runs.
+    // What is shown can be printed, except during a slide show.
     if (!StopButton->isEnabled()) {
         PrintButton->setEnabled(true);
     }
