@@ -30,6 +30,9 @@ std::string readPassFile(const std::string& path)
     }
     std::string line;
     char buffer[512];
+    // Room for all that is read before the line ends or is refused, so that
+    // the text never moves and leaves a copy behind.
+    line.reserve(kMaxLine + sizeof buffer);
     bool ended = false;
     while (!ended && line.size() <= kMaxLine) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

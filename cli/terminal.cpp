@@ -85,10 +85,13 @@ bool askHidden(const char* prompt, std::string& answer)
     ::tcsetattr(tty, TCSAFLUSH, &hidden);
     writeAll(tty, prompt);
 
-    answer.clear();
+    // Room for the longest line before the first character arrives: a text
+    // that grows moves, and leaves its old characters behind unwiped.
+    secureWipe(answer);
+    answer.reserve(kMaxLine);
     bool ended = false;
+    char c = 0;
     while (!ended && !interrupted()) {
-        char c = 0;
         const ssize_t n = ::read(tty, &c, 1);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -99,6 +102,7 @@ bool askHidden(const char* prompt, std::string& answer)
             answer.push_back(c);
         }
     }
+    secureWipe(&c, sizeof c);
     ::tcsetattr(tty, TCSANOW, &saved);
     g_hiddenTty = -1;
     ::close(tty);

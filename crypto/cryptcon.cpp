@@ -45,8 +45,27 @@ void TCrypto::discardKey()
     secureWipe(m_key);
 }
 
+// The work and block buffers hold plaintext on one side of every run; they
+// are wiped when the run ends, however it ends, rather than when the
+// component is destroyed (a window's component lives for the whole session).
+class TCrypto::RunBuffersWiped {
+public:
+    explicit RunBuffersWiped(TCrypto& owner) : m_owner(owner) {}
+    RunBuffersWiped(const RunBuffersWiped&) = delete;
+    RunBuffersWiped& operator=(const RunBuffersWiped&) = delete;
+    ~RunBuffersWiped()
+    {
+        secureWipe(m_owner.m_workBuffer.data(), m_owner.m_workBuffer.size());
+        secureWipe(m_owner.m_blockBuffer.data(), m_owner.m_blockBuffer.size());
+    }
+
+private:
+    TCrypto& m_owner;
+};
+
 void TCrypto::EncipherData(bool KeepState)
 {
+    const RunBuffersWiped wiped(*this);
     switch (m_inputType) {
     case TSourceType::SourceFile:
         startRun(KeepState);
@@ -67,6 +86,7 @@ void TCrypto::EncipherData(bool KeepState)
 
 void TCrypto::DecipherData(bool KeepState)
 {
+    const RunBuffersWiped wiped(*this);
     switch (m_inputType) {
     case TSourceType::SourceFile:
         startRun(KeepState);

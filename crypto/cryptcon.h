@@ -124,11 +124,16 @@ protected:
     virtual void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count);
 
     std::uint8_t* blockBuffer() { return m_blockBuffer.data(); }
+    // The whole work buffer, for derived classes and their tests.
+    std::span<const std::uint8_t> workBuffer() const { return m_workBuffer; }
+    std::span<const std::uint8_t> wholeBlockBuffer() const { return m_blockBuffer; }
     const std::string& keyText() const { return m_key; }
     // Overwrites the key text and empties it.
     void discardKey();
 
 private:
+    class RunBuffersWiped;
+
     void startRun(bool keepState);
     void loadRegister();
     void runMemory(bool encipher);

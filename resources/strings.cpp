@@ -60,6 +60,13 @@ constexpr std::array<Entry, size_t(Msg::Count)> kTable = {{
     {Msg::BatchStopped, "Stopped: %1 of %2 files done"},
     {Msg::BatchLooksWrong, "These files do not look like their kind after deciphering; the pass phrase may be "
                            "wrong. Their enciphered files were kept:"},
+    {Msg::PassPhrasesDiffer, "The Pass Phrases do not match. Try again."},
+    {Msg::PassPhraseTooShort, "The Pass Phrase must be at least 10 characters. Please try again."},
+    {Msg::PassPhraseCodePage, "The Pass Phrase may only use the characters of the Windows-1252 character set. "
+                              "Please try again."},
+    {Msg::RememberPassPhraseWarning, "Warning: This action will allow others to view your files if they get "
+                                     "physical control of your system."},
+    {Msg::RememberPassPhraseQuestion, "Are you sure that you want to remember your PassPhrase?"},
 }};
 
 constexpr bool inOrder()

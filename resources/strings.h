@@ -38,6 +38,11 @@ enum class Msg : int {
     BatchStopping,
     BatchStopped,                     // %1 files done, %2 selected
     BatchLooksWrong,                  // + the files' names, one a line
+    PassPhrasesDiffer,
+    PassPhraseTooShort,
+    PassPhraseCodePage,
+    RememberPassPhraseWarning,        // + kJoin + RememberPassPhraseQuestion
+    RememberPassPhraseQuestion,
     Count
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "crypto/blowunit.h"
+#include "dialogs/messagebox.h"
 #include "settings/settings.h"
+#include "viewer/encipheredview.h"
 #include "viewer/filekind.h"
 
 #include <QMainWindow>
@@ -30,25 +32,11 @@ class TImage;
 class TSettingsForm;
 class TViewPane;
 
-// Program-wide state shared by the windows.
-extern QString ApplicationTitle;   // "Velmora"
+// Program-wide state shared by the windows (the application title and the
+// message boxes are in dialogs/messagebox.h).
 extern QString HelpFile;           // the user guide, made absolute at start
 extern QString ChosenFolder;       // last folder chosen in the folder dialogs
 extern QString ProgVersionText;    // the program's version once the root key has been read
-
-// Shows a message box captioned with the application title. Tests replace
-// the box through MessageHook so that nothing modal blocks them.
-QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-using MessageHookFn = std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::Icon icon)>;
-extern MessageHookFn MessageHook;
-
-// Shows a dialog modally and returns its result. Tests replace the modal
-// loop through DialogHook, which gets the dialog to work on instead.
-int ExecDialog(QDialog& dialog);
-using DialogHookFn = std::function<int(QDialog& dialog)>;
-extern DialogHookFn DialogHook;
 
 // The main window. One class; its handlers live in files by concern:
 // composition, lifecycle, modes, browser and display.
@@ -131,7 +119,7 @@ public:
     // The settings of the run: loaded at start, changed through the settings
     // dialog, saved at the end. Commands read them here at the moment of use.
     Settings CurrentSettings;
-    QString PassPhrase;          // empty: no pass phrase set
+    QString PassPhrase;          // empty: no pass phrase set; change it through setPassPhrase
     bool FilesRecycled = false;
     bool DeleteInputs = false;
     int SlideIndex = 0;
@@ -191,6 +179,15 @@ public:
     void DecryptButtonClick();
     void PasswordButtonClick();
     bool IsPassPhraseSet();
+    // Replaces the pass phrase held for the run (empty drops it); the old
+    // one is overwritten in memory.
+    void setPassPhrase(const QString& phrase);
+    // The deferred start-up's step: the remembered value deciphered under the
+    // storage key becomes the pass phrase.
+    void restorePassPhrase(const QString& remembered);
+    // Deciphers an enciphered file into memory for the view; the name it
+    // carries is that of the temporary copy the file would once have had.
+    enciphered::Deciphered DecryptFile(const QString& path);
     void SettingsButtonClick();
     void FavouritesButtonClick();
     void PrintButtonClick();

@@ -9,14 +9,6 @@
 #include <QAction>
 #include <QPushButton>
 
-bool TViewForm::IsPassPhraseSet()
-{
-    const bool set = !PassPhrase.isEmpty();
-    ETypeButton->setEnabled(set);
-    EncryptedFilesMenu->setEnabled(set);
-    return set;
-}
-
 void TViewForm::SettingsButtonClick()
 {
     if (m_settings == nullptr) {
@@ -39,7 +31,7 @@ void TViewForm::SettingsButtonClick()
     if (!m_settings->ForgetButton->isEnabled()) {
         ITypeButton->setChecked(true);
         ImageFilesMenuClick();
-        PassPhrase.clear();
+        setPassPhrase(QString());
     }
     m_settings->ForgetButton->setEnabled(IsPassPhraseSet());
     if (FileListBox1->selCount() >= 1) {
@@ -53,7 +45,6 @@ void TViewForm::SettingsButtonClick()
 void TViewForm::SlideShowButtonClick() {}
 void TViewForm::StopButtonClick() {}
 void TViewForm::Timer1Timer() {}
-void TViewForm::PasswordButtonClick() {}
 void TViewForm::PrintButtonClick() {}
 void TViewForm::WebButtonClick() {}
 void TViewForm::HelpAbout() {}

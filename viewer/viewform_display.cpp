@@ -7,11 +7,18 @@
 #include "platform/widgets/filelistbox.h"
 #include "resources/constants.h"
 #include "resources/strings.h"
+#include "platform/codepage/codepage.h"
+#include "platform/paths.h"
+#include "platform/picture/pictureformat.h"
+#include "platform/secrettext.h"
+#include "viewer/encipheredview.h"
 #include "viewer/viewpane.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QResizeEvent>
+
+#include <optional>
 
 namespace {
 
@@ -39,16 +46,28 @@ private:
 
 void TViewForm::ShowFile(const QString& path)
 {
-    // The status bar names the file first, even when it cannot be shown.
+    // The status bar names the file as the user knows it.
     StatusBar->setText(LoadStr(Msg::StatusFile) + QFileInfo(path).fileName());
-    // Enciphered files are shown once their pass phrase can decipher them.
-    const bool enciphered = path.endsWith(QLatin1String(kEncipheredExtension), Qt::CaseInsensitive);
-    ShownFile = path;
-    // The view that suits the file's kind shows it.
-    switch (FileKind(path)) {
+    // An enciphered file is deciphered into memory and shown by the kind of
+    // its inner name; its plaintext is wiped when this returns.
+    const bool enciphered = FileKind(path) == fkEncrypted;
+    enciphered::Deciphered plain;
+    if (enciphered) {
+        plain = DecryptFile(path);
+    }
+    ShownFile = enciphered ? plain.name : path;
+    const TFileKind kind = FileKind(ShownFile);
+    switch (kind) {
     case fkText:
     case fkRichText: {
-        const QString error = FileKind(path) == fkText ? Panel2->showText(path) : Panel2->showRichText(path);
+        QString error;
+        if (enciphered && kind == fkText) {
+            Panel2->showTextBytes(plain.textBytes(), plain.file.cut);
+        } else if (enciphered) {
+            Panel2->showRichTextBytes(plain.textBytes());
+        } else {
+            error = kind == fkText ? Panel2->showText(path) : Panel2->showRichText(path);
+        }
         if (!error.isEmpty()) {
             // An unreadable file is reported and the view cleared; the
             // program goes on.
@@ -64,9 +83,15 @@ void TViewForm::ShowFile(const QString& path)
         const bool aspect = CurrentSettings.Aspect;
         // The controls are swapped under the freeze; the picture then draws
         // while it decodes.
-        const TViewPane::PictureResult result =
-            Panel2->showPicture(path, stretch, aspect, [&freeze] { freeze.release(); });
+        const auto swapped = [&freeze] { freeze.release(); };
+        TViewPane::PictureResult result;
+        if (!enciphered) {
+            result = Panel2->showPicture(path, stretch, aspect, swapped);
+        } else if (!plain.noKey) {
+            result = Panel2->showPictureBytes(plain.bytes(), pictureFormatForPath(plain.name), stretch, aspect, swapped);
+        }
         freeze.release();
+        plain.file.bytes.release();
         if (!result.loaded) {
             ShowMessage(this,
                         enciphered ? LoadStr(Msg::PictureNotDeciphered) + kJoin + LoadStr(Msg::CheckPassPhrase)
@@ -81,6 +106,7 @@ void TViewForm::ShowFile(const QString& path)
     case fkEncrypted:
         break;
     }
+    plain.file.bytes.release();
     // Unless a slide show runs, the view clears after the inactive delay.
     if (!Timer1.isActive() && !Timer2.isActive()) {
         Timer2.start();
@@ -89,6 +115,35 @@ void TViewForm::ShowFile(const QString& path)
     if (!StopButton->isEnabled()) {
         PrintButton->setEnabled(true);
     }
+}
+
+enciphered::Deciphered TViewForm::DecryptFile(const QString& path)
+{
+    BlowFish1.setInputType(TSourceType::SourceByteArray);
+    BlowFish1.setCipherMode(TCipherMode::ECBMode);
+    std::string key;
+    if (std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase)) {
+        key.assign(bytes->constData(), std::size_t(bytes->size()));
+        wipeBytes(*bytes);
+    }
+    BlowFish1.setKey(key);
+    // Neither the component nor this function keeps a copy of the key once
+    // the file is deciphered, whichever way the run ends.
+    struct KeyDropped {
+        TBlowFish& cipher;
+        std::string& key;
+        ~KeyDropped()
+        {
+            cipher.setKey({});
+            secureWipe(key);
+        }
+    } dropped{BlowFish1, key};
+    const CipherFactory helpers = [&key] {
+        auto helper = std::make_unique<TBlowFish>();
+        helper->setKey(key);
+        return helper;
+    };
+    return enciphered::decipher(BlowFish1, path, paths::tempFolder(), Panel2->decoder().memoryLimit(), helpers);
 }
 
 void TViewForm::ResetImage()

@@ -9,6 +9,7 @@
 #include "platform/einouterror.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
+#include "platform/secrettext.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
@@ -37,15 +38,12 @@
 #include <cstdlib>
 #include <memory>
 
-QString ApplicationTitle = QStringLiteral("Velmora");
 namespace {
 const QString kHelpFileName = QStringLiteral("vlm.html");
 } // namespace
 QString HelpFile = kHelpFileName;
 QString ChosenFolder;
 QString ProgVersionText;
-MessageHookFn MessageHook;
-DialogHookFn DialogHook;
 
 namespace {
 
@@ -57,30 +55,6 @@ QString demangledName(const std::type_info& type)
 }
 
 } // namespace
-
-QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
-                                        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
-{
-    if (MessageHook) {
-        return MessageHook(text, icon);
-    }
-    // The program's texts separate lines with carriage returns.
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    QMessageBox box(icon, ApplicationTitle, shown, buttons, parent);
-    if (defaultButton != QMessageBox::NoButton) {
-        box.setDefaultButton(defaultButton);
-    }
-    return QMessageBox::StandardButton(box.exec());
-}
-
-int ExecDialog(QDialog& dialog)
-{
-    if (DialogHook) {
-        return DialogHook(dialog);
-    }
-    return dialog.exec();
-}
 
 TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
 {
@@ -129,7 +103,8 @@ void TViewForm::FormCreate()
     // Nothing recycled and no pass phrase yet; the browser opens where the
     // program was started.
     FilesRecycled = false;
-    PassPhrase.clear();
+    setPassPhrase(QString());
+    IsPassPhraseSet();
     ChosenFolder = paths::currentFolder(QString());
     m_startFolder = ChosenFolder;
     {
@@ -228,6 +203,7 @@ void TViewForm::WMStartup()
             if (remembered.isEmpty()) {
                 PasswordButtonClick();
             } else {
+                restorePassPhrase(remembered);
                 IsPassPhraseSet();
             }
             // The settings of the run and the two timers' delays.
@@ -299,6 +275,8 @@ void TViewForm::FormDestroy()
     m_destroyed = true;
     Timer1.stop();
     Timer2.stop();
+    // The pass phrase is overwritten, not merely let go.
+    wipeText(PassPhrase);
     // Each group is saved on its own: a failure loses that group only. All
     // reach the file together, in one update.
     const auto attempt = [](const auto& save) {

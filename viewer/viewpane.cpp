@@ -2,6 +2,7 @@
 
 #include "controls/timage.h"
 #include "platform/codepage/codepage.h"
+#include "platform/secrettext.h"
 #include "platform/rtf/rtfreader.h"
 #include "resources/strings.h"
 #include "viewer/fitting.h"
@@ -15,6 +16,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace {
 
 QString readError(const QFile& file)
@@ -24,7 +27,9 @@ QString readError(const QFile& file)
 
 // Text as the platform reads it: byte-order marks first, then UTF-8 when the
 // bytes are valid UTF-8, else the Windows code page of the original files.
-QString decodeText(const QByteArray& bytes)
+// Works on views so that no copy of the bytes is made: they may be deciphered
+// plaintext, which is wiped once shown.
+QString decodeText(QByteArrayView bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         return QString::fromUtf8(bytes.sliced(3));
@@ -38,7 +43,8 @@ QString decodeText(const QByteArray& bytes)
     if (!utf8.hasError()) {
         return text;
     }
-    return codepage::fromWindows1252(bytes);
+    wipeText(text);
+    return codepage::fromWindows1252(QByteArray::fromRawData(bytes.data(), bytes.size()));
 }
 
 // A line of millions of characters (a file that is not text) takes the memo
@@ -164,58 +170,85 @@ void TViewPane::showOnly(QWidget* view)
 
 QString TViewPane::showText(const QString& path)
 {
-    showOnly(Memo1);
-    HScrollBar->hide();
-    VScrollBar->hide();
-    layoutChildren();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Memo1->clear();
+        showTextBytes({}, false);
         return readError(file);
     }
     QByteArray bytes = file.read(kTextLimit);
     const bool cut = !file.atEnd();
     if (file.error() != QFileDevice::NoError) {
-        Memo1->clear();
+        showTextBytes({}, false);
         return readError(file);
     }
-    QString text = decodeText(bytes);
-    // A file that is not text holds zero bytes, which the memo cannot show.
-    text.replace(QChar(u'\0'), QChar(0xFFFD));
-    text = breakLongLines(text, kLongestLine);
-    if (cut) {
-        text += LoadStr(Msg::TextCut).arg(kTextLimit >> 20);
-    }
-    Memo1->setPlainText(text);
+    showTextBytes(bytes, cut);
     return {};
 }
 
+void TViewPane::showTextBytes(QByteArrayView bytes, bool cut)
+{
+    showOnly(Memo1);
+    HScrollBar->hide();
+    VScrollBar->hide();
+    layoutChildren();
+    QString text = decodeText(bytes);
+    // A file that is not text holds zero bytes, which the memo cannot show.
+    text.replace(QChar(u'\0'), QChar(0xFFFD));
+    QString broken = breakLongLines(text, kLongestLine);
+    if (broken.constData() != text.constData()) {
+        wipeText(text);
+    }
+    if (cut) {
+        broken += LoadStr(Msg::TextCut).arg(kTextLimit >> 20);
+    }
+    Memo1->setPlainText(broken);
+    wipeText(broken);
+    wipeText(text);
+}
+
 QString TViewPane::showRichText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showRichTextBytes({});
+        return readError(file);
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        showRichTextBytes({});
+        return readError(file);
+    }
+    showRichTextBytes(bytes);
+    return {};
+}
+
+void TViewPane::showRichTextBytes(QByteArrayView bytes)
 {
     showOnly(RichEdit1);
     HScrollBar->hide();
     VScrollBar->hide();
     layoutChildren();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        RichEdit1->clear();
-        return readError(file);
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        RichEdit1->clear();
-        return readError(file);
-    }
     // A fresh document, handed over whole: reading into a laid-out one is
     // slow. The edit owns it and deletes the one it replaces.
     auto* document = new QTextDocument(RichEdit1);
     RtfReader::read(bytes, *document);
     RichEdit1->setDocument(document);
-    return {};
 }
 
 TViewPane::PictureResult TViewPane::showPicture(const QString& path, bool stretch, bool aspect,
                                                 const std::function<void()>& swapped)
+{
+    return placePicture([&] { return m_decoder.open(path); }, stretch, aspect, swapped);
+}
+
+TViewPane::PictureResult TViewPane::showPictureBytes(const QByteArray& bytes, PictureFormat format, bool stretch,
+                                                     bool aspect, const std::function<void()>& swapped)
+{
+    return placePicture([&] { return m_decoder.open(bytes, format); }, stretch, aspect, swapped);
+}
+
+TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStatus()>& open, bool stretch, bool aspect,
+                                                 const std::function<void()>& swapped)
 {
     showOnly(Image1);
     ResetImage();
@@ -223,7 +256,7 @@ TViewPane::PictureResult TViewPane::showPicture(const QString& path, bool stretc
     Image1->setAutoSize(true);
 
     PictureResult result;
-    const PictureStatus opened = m_decoder.open(path);
+    const PictureStatus opened = open();
     if (!opened.ok()) {
         result.detail = opened.detail;
         return result;
@@ -237,6 +270,7 @@ TViewPane::PictureResult TViewPane::showPicture(const QString& path, bool stretc
         const QRect fill = fillArea();
         display = fitting::fitPicture(fill.size(), natural, aspect);
         if (display.isEmpty()) {
+            m_decoder.close();
             result.detail = LoadStr(Msg::PictureNoArea);
             return result;
         }

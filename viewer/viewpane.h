@@ -2,6 +2,7 @@
 
 #include "platform/picture/picturedecoder.h"
 
+#include <QByteArrayView>
 #include <QFrame>
 #include <QString>
 
@@ -33,8 +34,12 @@ public:
     // mark honoured), else Windows-1252. Returns an error text when the file
     // cannot be read; the memo is then left empty.
     QString showText(const QString& path);
+    // The same for bytes in memory (cut: they are only the file's beginning).
+    // No copy of the bytes is kept.
+    void showTextBytes(QByteArrayView bytes, bool cut);
     // Rich text into RichEdit1 through the RTF reader.
     QString showRichText(const QString& path);
+    void showRichTextBytes(QByteArrayView bytes);
 
     struct PictureResult {
         bool loaded = false;   // false: the picture could not be loaded
@@ -48,6 +53,10 @@ public:
     // while it decodes).
     PictureResult showPicture(const QString& path, bool stretch, bool aspect,
                               const std::function<void()>& swapped = {});
+    // The same for a picture in memory, decoded as the given format. The
+    // decoder lets go of the data before this returns.
+    PictureResult showPictureBytes(const QByteArray& bytes, PictureFormat format, bool stretch, bool aspect,
+                                   const std::function<void()>& swapped = {});
 
     void ResetImage();
     void SetScrollRanges();
@@ -72,6 +81,8 @@ protected:
 
 private:
     void showOnly(QWidget* view);
+    PictureResult placePicture(const std::function<PictureStatus()>& open, bool stretch, bool aspect,
+                               const std::function<void()>& swapped);
 
     PictureDecoder m_decoder;
 };

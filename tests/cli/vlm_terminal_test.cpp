@@ -151,3 +151,17 @@ TEST(VlmTerminal, DecipheringAsksOnceAndInterruptGivesTheEchoBack)
     EXPECT_TRUE(session.echoOn());
     EXPECT_EQ(folder.names(), std::vector<std::string>{"diary.txt.kqf"});
 }
+
+TEST(VlmTerminal, RenderAsksForThePassPhraseOfAnEncipheredFile)
+{
+    TempFolder folder;
+    writeFile(folder / "notes.txt", Bytes{'s', 'e', 'c', 'r', 'e', 't'});
+    runFile(kPassPhrase, true, folder / "notes.txt", folder / "notes.txt.kqf");
+    std::filesystem::remove(folder / "notes.txt");
+    TerminalSession session({"render", "notes.txt.kqf", "notes.png"}, folder.path());
+    ASSERT_TRUE(session.waitFor("Pass phrase: ")) << session.screen();
+    EXPECT_FALSE(session.echoOn());
+    session.type(kPassPhrase + "\n");
+    EXPECT_EQ(session.wait(), 0) << session.screen();
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.png", "notes.txt.kqf"}));
+}

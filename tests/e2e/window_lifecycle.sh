@@ -47,6 +47,26 @@ geometry_of() {  # window id -> "X Y W H"
   echo "$X $Y $WIDTH $HEIGHT"
 }
 
+# With no remembered pass phrase the program asks for one at start; Esc
+# leaves it unset.
+dismiss_pass_phrase() {   # pid
+  local dialog="" seen=""
+  for _ in $(seq 200); do
+    # Its title ends with the application's name.
+    dialog=$(xdotool search --all --onlyvisible --pid "$1" --name '^Pass Phrase Settings' 2>/dev/null | head -1 || true)
+    if [ -z "$dialog" ]; then
+      [ -n "$seen" ] && return 0
+    else
+      seen=1
+      xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+      xdotool key Escape 2>/dev/null || true
+    fi
+    sleep 0.2
+  done
+  [ -n "$seen" ] || fail "no pass phrase dialog at start"
+  fail "the pass phrase dialog did not close on Esc"
+}
+
 wait_exit() {   # pid -> exit status, failing after 20 s
   for _ in $(seq 200); do
     if ! kill -0 "$1" 2>/dev/null; then
@@ -73,6 +93,7 @@ close_from_menu() {   # window id, pid: right-click the view pane, choose "E&xit
 # First run, empty configuration.
 "$program" & first=$!
 wid=$(window_of $first) || fail "no window on the first run"
+dismiss_pass_phrase $first
 sleep 1
 read -r x y w h < <(geometry_of "$wid")
 [ "$x $y $w $h" = "320 260 640 460" ] || fail "first run opened at $x,$y ${w}x$h"
@@ -113,6 +134,7 @@ grep -qF '"DockedTo"="TopDock"' "$store" || fail "toolbar placement not saved"
 # ends it as cleanly as the menu does.
 "$program" & again=$!
 wid=$(window_of $again) || fail "no window on the second run"
+dismiss_pass_phrase $again
 sleep 1
 read -r x y w h < <(geometry_of "$wid")
 [ "$x $y $w $h" = "100 80 800 600" ] || fail "second run opened at $x,$y ${w}x$h"

@@ -168,6 +168,32 @@ TEST_F(VlmRender, ReportsWhatItCannotShow)
     EXPECT_EQ(vlm({"--frobnicate", bad.fileName(), dir.path() + "/z.png"}).status, 2);
 }
 
+TEST_F(VlmRender, EncipheredFilesThroughThePassFile)
+{
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(QColor(30, 160, 40));
+    ASSERT_TRUE(picture.save(dir.path() + "/green.bmp"));
+    testsupport::writeFile(dir.path() + "/pass", "render pass phrase\n");
+    testsupport::writeFile(dir.path() + "/wrong", "another pass phrase\n");
+    QProcess encrypt;
+    encrypt.start(QStringLiteral(VLM_PATH), {"encrypt", "--pass-file", dir.path() + "/pass", dir.path() + "/green.bmp"});
+    ASSERT_TRUE(encrypt.waitForFinished(60000));
+    ASSERT_EQ(encrypt.exitCode(), 0);
+    QFile::remove(dir.path() + "/green.bmp");
+
+    const QString out = dir.path() + "/out.png";
+    ASSERT_EQ(vlm({"--pass-file", dir.path() + "/pass", dir.path() + "/green.bmp.kqf", out}).status, 0);
+    EXPECT_EQ(QImage(out).pixelColor(50, 50), QColor(30, 160, 40));
+
+    const Run wrong = vlm({"--pass-file", dir.path() + "/wrong", dir.path() + "/green.bmp.kqf", dir.path() + "/w.png"});
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_TRUE(wrong.err.contains("The picture cannot be decrypted")) << wrong.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.path() + "/w.png"));
+    // Nothing deciphered was left beside the file.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"green.bmp.kqf", "out.png", "pass", "wrong"}));
+}
+
 TEST_F(VlmRender, LibraryWarningsOnlyWhenAskedFor)
 {
     // A metafile whose embedded PNG has a damaged header: the player skips

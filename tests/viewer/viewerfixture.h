@@ -6,11 +6,13 @@
 #include "viewer/viewform.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // A main window with its settings dialog on a private store and folder;
@@ -31,6 +33,9 @@ protected:
             messages.push_back({text, icon});
             return answer;
         };
+        // Dialogs are answered by the test; unless told, they are cancelled
+        // (the start-up asks for a pass phrase when none is remembered).
+        DialogHook = [this](QDialog& dialog) { return dialogAnswer ? dialogAnswer(dialog) : int(QDialog::Rejected); };
         QDir::setCurrent(home.path() + "/files");
     }
 
@@ -71,6 +76,7 @@ protected:
     QString storePath;
     std::vector<Message> messages;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    std::function<int(QDialog&)> dialogAnswer;
     std::unique_ptr<TViewForm> form;
     std::unique_ptr<TSettingsForm> settings;
 };

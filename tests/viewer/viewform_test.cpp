@@ -44,7 +44,8 @@ const ButtonRow kButtons[] = {
     {"MainToolbar", "UnSelAllButton", "ClearAll", "Clear all file selections", true},
     {"MainToolbar", "DeleteButton", "Delete", "Delete the select file(s)", true},
     {"MainToolbar", "ITypeButton", "Image", "Show all Image files in the current folder", true},
-    {"MainToolbar", "ETypeButton", "Encrypted", "Show all Encrypetd files in the current folder", true},
+    // No pass phrase is held at start (the start-up dialog is cancelled).
+    {"MainToolbar", "ETypeButton", "Encrypted", "Show all Encrypetd files in the current folder", false},
     {"MainToolbar", "TTypeButton", "Text", "Show all Text files in the current folder", true},
     {"MainToolbar", "RTypeButton", "RTF", "Show all Rich Text files in current folder", true},
     {"EncryptToolbar", "EncryptButton", "Encrypt", "Encrypt the currently selected files", false},
@@ -160,8 +161,11 @@ TEST_F(ViewerTest, EndOfRunSavesOptionsPositionAndToolbars)
     form->resize(800, 600);
     // Without a pass phrase, closing the settings returns to pictures: the
     // kind is chosen after.
+    // The next start asks for a pass phrase, which is cancelled.
     DialogHook = [](QDialog& dialog) {
-        static_cast<TSettingsForm&>(dialog).UpDown1->setPosition(7);
+        if (auto* settingsDialog = qobject_cast<TSettingsForm*>(&dialog)) {
+            settingsDialog->UpDown1->setPosition(7);
+        }
         return 0;
     };
     form->SettingsButtonClick();

@@ -1,0 +1,92 @@
+#include "viewer/encipheredview.h"
+
+#include "crypto/cipherfile.h"
+#include "resources/constants.h"
+#include "viewer/viewpane.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace enciphered {
+
+QString temporaryName(const QString& path, const QString& folder)
+{
+    const QString name = QFileInfo(path).fileName();
+    // The extension's length, whatever the last characters are.
+    constexpr qsizetype kCut = sizeof kEncipheredExtension - 1;
+    return folder + u'~' + name.left(std::max<qsizetype>(0, name.size() - kCut));
+}
+
+qsizetype withoutPadding(QByteArrayView bytes)
+{
+    qsizetype length = bytes.size();
+    const qsizetype shortest = std::max<qsizetype>(0, length - 7);
+    while (length > shortest && bytes[length - 1] == '\0') {
+        --length;
+    }
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (utf16 && length % 2 != 0 && length < bytes.size()) {
+        ++length;
+    }
+    return length;
+}
+
+QByteArray Deciphered::bytes() const
+{
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(file.bytes.data()), qsizetype(file.length));
+}
+
+QByteArrayView Deciphered::textBytes() const
+{
+    const QByteArrayView all(file.bytes.data(), qsizetype(file.length));
+    // A cut text ends where the limit fell, not in padding.
+    return file.cut ? all : all.first(withoutPadding(all));
+}
+
+namespace {
+
+// The file's own bytes, in place of a deciphering that has no key.
+DecipheredFile rawBytes(const QString& path, std::uint64_t limit)
+{
+    CipherInputFile input(QFile::encodeName(path).toStdString());
+    DecipheredFile result;
+    result.cut = input.size() > limit;
+    const std::size_t wanted = static_cast<std::size_t>(std::min(input.size(), limit));
+    result.bytes = SecretBuffer(std::max<std::size_t>(wanted, 1));
+    result.length = input.readFully(result.bytes.data(), wanted);
+    return result;
+}
+
+} // namespace
+
+Deciphered decipher(TCrypto& cipher, const QString& path, const QString& tempFolder, qint64 limit,
+                    const CipherFactory& helpers)
+{
+    Deciphered result;
+    result.name = temporaryName(path, tempFolder);
+    result.kind = fileKindOf(result.name);
+    std::uint64_t readLimit = 0;
+    switch (result.kind) {
+    case fkText:
+        readLimit = std::uint64_t(TViewPane::kTextLimit);
+        break;
+    case fkRichText:
+    case fkImage:
+        readLimit = std::uint64_t(std::max<qint64>(limit, 0));
+        break;
+    case fkNone:
+    case fkEncrypted:
+        // Nothing will be shown; the file is still opened, so an unreadable
+        // one is reported as for any other kind.
+        break;
+    }
+    try {
+        result.file = decipherFileToMemory(cipher, QFile::encodeName(path).toStdString(), readLimit, helpers);
+    } catch (const ECipherKeyError&) {
+        result.noKey = true;
+        result.file = rawBytes(path, readLimit);
+    }
+    return result;
+}
+
+} // namespace enciphered

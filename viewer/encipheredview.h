@@ -1,0 +1,48 @@
+#pragma once
+
+#include "crypto/memorydecipher.h"
+#include "viewer/filekind.h"
+
+#include <QByteArray>
+#include <QString>
+
+class TCrypto;
+
+// Showing an enciphered file: it is deciphered into memory and shown by the
+// kind of its inner name. The name the deciphered copy would have in the
+// temporary folder ("~" and the name less its last four characters) is kept
+// as the shown file's name, for its kind; no such file is ever made.
+namespace enciphered {
+
+// "~" followed by the file name of path less its last four characters
+// (whatever they are), in folder (which ends with a separator, or is empty).
+QString temporaryName(const QString& path, const QString& folder);
+
+// How many of the deciphered bytes the text and rich-text views see: the
+// zero bytes that pad the last block (at most seven) are dropped; a UTF-16
+// text keeps an even length.
+qsizetype withoutPadding(QByteArrayView bytes);
+
+struct Deciphered {
+    QString name;          // the temporary name
+    TFileKind kind = fkNone;
+    DecipheredFile file;
+    bool noKey = false;    // nothing could be deciphered: no usable key
+
+    // The bytes for the picture decoders: all of them, padding included.
+    // Valid while this object lives; nothing may keep a copy.
+    QByteArray bytes() const;
+    // The bytes for the text and rich-text views.
+    QByteArrayView textBytes() const;
+};
+
+// Deciphers the file at path with the cipher, whose key the caller has set.
+// Text is read up to the text view's limit, pictures and rich text up to
+// limit. Without a usable key the result is as unrelated to the plaintext as
+// a wrong pass phrase's: the file's own bytes. Raises EInOutError when the
+// file cannot be read.
+// Helpers, when given, decipher parts of a large file on other cores.
+Deciphered decipher(TCrypto& cipher, const QString& path, const QString& tempFolder, qint64 limit,
+                    const CipherFactory& helpers = {});
+
+} // namespace enciphered
