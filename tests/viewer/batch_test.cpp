@@ -7,6 +7,7 @@
 #include "controls/timage.h"
 #include "dialogs/favform.h"
 #include "dialogs/favouritesstore.h"
+#include "dialogs/passform.h"
 #include "dialogs/selfolder.h"
 #include "platform/einouterror.h"
 #include "platform/widgets/directorylistbox.h"
@@ -76,6 +77,11 @@ protected:
     // (inserted when missing), the delete box set as asked.
     int answerDialog(QDialog& dialog)
     {
+        if (qobject_cast<TPassPhraseForm*>(&dialog) != nullptr) {
+            // The pass phrase dialog, at start-up or before a batch: cancelled.
+            ++passDialogsShown;
+            return QDialog::Rejected;
+        }
         ++dialogsShown;
         if (auto* select = qobject_cast<TSelectFolder*>(&dialog)) {
             presetDelete = select->DeleteCheckBox->isChecked();
@@ -125,6 +131,7 @@ protected:
     bool tickDelete = false;
     bool presetDelete = false;
     int dialogsShown = 0;
+    int passDialogsShown = 0;
     QList<QMessageBox::StandardButton> answers;
     QStringList statusAtQuestion;
     std::vector<State> duringBatch;
@@ -238,7 +245,9 @@ TEST_F(BatchTest, NoPassPhraseOrCancelEndsSilently)
     startIn({"a.txt"});
     form->PassPhrase.clear();
     outputFolder = folder("out");
+    const int passDialogsBefore = passDialogsShown;
     form->EncryptButtonClick();
+    EXPECT_EQ(passDialogsShown, passDialogsBefore + 1) << "the pass phrase is asked for first";
     EXPECT_EQ(dialogsShown, 0) << "without a pass phrase the output folder is not asked";
 
     form->PassPhrase = kPassPhrase;
