@@ -2,6 +2,7 @@
 
 #include "crypto/blowunit.h"
 #include "viewer/filekind.h"
+#include "viewer/slideshow.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -16,6 +18,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QScrollBar;
 class QSplitter;
 class QTextEdit;
@@ -170,12 +173,17 @@ public:
     void ClearImageButtonClick();
     void Timer2Timer();
 
-    // --- commands of other areas -----------------------------------------------
+    // --- slide show ------------------------------------------------------------
     void SlideShowButtonClick();
     void StopButtonClick();
     void Timer1Timer();
     void EnableSlideShow(bool value);
     void SlideShowButtons(bool value);
+    // Returns whether the key was consumed.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void FormMouseDown(Qt::MouseButton button);
+
+    // --- commands of other areas -----------------------------------------------
     void EncryptButtonClick();
     void DecryptButtonClick();
     void PasswordButtonClick();
@@ -187,6 +195,9 @@ public:
     void DeleteFileMenuClick();
     void RenameFileMenuClick();
     void WebButtonClick();
+
+    // Where printing goes; unset, the default printer (tests print to PDF).
+    std::function<std::unique_ptr<QPrinter>()> PrinterFactory;
 
     // The program's parameters, without the program itself.
     QStringList CommandLine;
@@ -201,6 +212,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QMenu* createPopupMenu() override;
 
 private:
@@ -211,9 +224,18 @@ private:
     void restorePosition();
     void keepOnScreen();
     void pointBrowserAt(const QString& folder);
+    slideshow::Selected selectedItems() const;
+    void showSlide(int index);
+    void selectFirstItem();
+    void endShow();
+    // Gives the commands back as without a show after a reset of another area.
+    void leaveShowCommands();
+    std::unique_ptr<QPrinter> printer();
 
     TSettingsForm* m_settings = nullptr;
     bool m_destroyed = false;
     bool m_startupDone = false;
     int m_exitCode = 0;
+    bool m_inTick = false;        // a slide tick is in progress
+    bool m_showCommands = false;  // the commands are set for a running show
 };

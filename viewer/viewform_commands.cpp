@@ -47,16 +47,10 @@ void TViewForm::SettingsButtonClick()
     }
 }
 
-void TViewForm::SlideShowButtonClick() {}
-void TViewForm::StopButtonClick() {}
-void TViewForm::Timer1Timer() {}
 void TViewForm::EncryptButtonClick() {}
 void TViewForm::DecryptButtonClick() {}
 void TViewForm::PasswordButtonClick() {}
 void TViewForm::FavouritesButtonClick() {}
-void TViewForm::PrintButtonClick() {}
 void TViewForm::CopyButtonClick() {}
 void TViewForm::DeleteFileMenuClick() {}
 void TViewForm::RenameFileMenuClick() {}
-void TViewForm::WebButtonClick() {}
-void TViewForm::HelpAbout() {}

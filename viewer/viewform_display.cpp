@@ -145,4 +145,5 @@ void TViewForm::ClearImageButtonClick()
 void TViewForm::Timer2Timer()
 {
     ResetAll(false);
+    leaveShowCommands();
 }

@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusTipEvent>
@@ -87,8 +86,8 @@ TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
     Timer2.setInterval(60000);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { HelpButtonClick(); });
+    // Keys reach FormKeyDown before the focused control (F1 among them).
+    qApp->installEventFilter(this);
     for (QWidget* w : {static_cast<QWidget*>(FileListBox1), static_cast<QWidget*>(DirectoryListBox1),
                        static_cast<QWidget*>(Panel2), static_cast<QWidget*>(Image1)}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -343,6 +342,7 @@ void TViewForm::FormDestroy()
 void TViewForm::AppException(std::exception_ptr error)
 {
     ResetAll(false);
+    leaveShowCommands();
     try {
         std::rethrow_exception(error);
     } catch (const EInOutError&) {
