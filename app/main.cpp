@@ -4,6 +4,7 @@
 #include "platform/autostart.h"
 #include "platform/singleinstance.h"
 #include "platform/widgets/application.h"
+#include "resources/constants.h"
 #include "viewer/viewform.h"
 
 int main(int argc, char** argv)
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Velmora"));
     TApplication::setApplicationDisplayName(ApplicationTitle);
-    TApplication::setApplicationVersion(QStringLiteral("1.10"));
+    TApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
     TApplication::setQuitOnLastWindowClosed(false);
     // What run-once means: the entry written at the end of a session goes.
     autostart::removeRunOnce();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/registry/registry.h"
+#include "resources/constants.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,7 +15,7 @@ inline const QString kRootKey = QStringLiteral("\\Software\\Tarnquill\\Velmora")
 inline const QString kOptionsKey = kRootKey + QStringLiteral("\\Options");
 inline const QString kPositionKey = kRootKey + QStringLiteral("\\Position");
 inline const QString kFavouritesKey = kRootKey + QStringLiteral("\\Favourites");
-inline const QString kProgVersion = QStringLiteral("1.10");
+inline const QString kProgVersion = QString::fromLatin1(kProgramVersion);
 
 struct IntDefault {
     const char* name;
@@ -43,7 +44,7 @@ void writePositionDefaults(Registry& reg);
 // What happened at start.
 struct StartState {
     bool firstRun = false;
-    QString progVersionText;   // "1.10" once the root key has been read
+    QString progVersionText;   // kProgVersion once the root key has been read
 };
 
 // The first-run test and version stamp: writes every default when the root

@@ -9,6 +9,7 @@
 #include "crypto/blowunit.h"
 #include "crypto/wipe.h"
 #include "platform/einouterror.h"
+#include "resources/constants.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,8 +23,8 @@ namespace {
 // The pass phrase dialog's limits, and the enciphered files' extension.
 constexpr std::size_t kMinNewPassPhrase = 10;
 constexpr std::size_t kMaxNewPassPhrase = 56;
-constexpr const char* kExtension = ".kqf";
-constexpr std::size_t kExtensionLength = 4;
+constexpr const char* kExtension = kEncipheredExtension;
+constexpr std::size_t kExtensionLength = sizeof kEncipheredExtension - 1;
 
 constexpr int kInterruptedStatus = 130;
 

@@ -14,5 +14,7 @@ int runPrint(int argc, char** argv);
 // The print itself, inside vlm-print.
 int runPrintHere(int argc, char** argv);
 
+#include "resources/constants.h"
+
 // The version shown by --version.
-inline constexpr const char* kVlmVersion = "1.10";
+inline constexpr const char* kVlmVersion = kProgramVersion;

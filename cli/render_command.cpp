@@ -2,6 +2,7 @@
 // same pane as the program's window.
 #include "cli/commands.h"
 
+#include "resources/strings.h"
 #include "viewer/filekind.h"
 #include "viewer/viewpane.h"
 
@@ -133,7 +134,7 @@ int runRenderHere(int argc, char** argv)
         break;
     case fkImage:
         if (!pane.showPicture(path, fit, keepAspect).loaded) {
-            error = QStringLiteral("Error: Unknown picture format");
+            error = LoadStr(Msg::UnknownPictureFormat);
         }
         break;
     case fkEncrypted:

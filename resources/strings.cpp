@@ -4,35 +4,82 @@
 
 namespace {
 
-// Entries without a text are unused by the program.
-constexpr std::array<const char*, 19> kTable = {
-    nullptr,
-    "",
-    "",
-    "Completed",
-    "Favourites is full with ",
-    "entries.",
-    "Please DELETE an entry and try again.",
-    "",
-    "This file already exisit. Overwrite it?",
-    "The picture cannot be decrypted",
-    "",
-    "Only ONE file can be renamed at a time.",
-    "Error: Unable to rename the file It may already exist,, or be in use by another program.",
-    "",
-    "Warning: Unencrypted file(s) sent to the recycle bin during this session.",
-    "Remember to empty the recycle bin to prevent others from restoring these files",
-    "Please check your pass phrase",
-    "This action is irrevocable. Continue DELETE?",
-    "Warning: This setting will DELETE all the input files!",
+struct Entry {
+    Msg id;
+    const char* text;
 };
+
+constexpr Msg at(int n)
+{
+    return Msg(n);
+}
+
+// In the order of the identifiers; numbered entries without a text are
+// unused by the program.
+constexpr std::array<Entry, size_t(Msg::Count)> kTable = {{
+    {at(0), ""},
+    {at(1), ""},
+    {at(2), ""},
+    {Msg::Completed, "Completed"},
+    {Msg::FavouritesFullWith, "Favourites is full with "},
+    {Msg::FavouritesEntries, "entries."},
+    {Msg::FavouritesDeleteOne, "Please DELETE an entry and try again."},
+    {at(7), ""},
+    {Msg::OverwriteFile, "This file already exisit. Overwrite it?"},
+    {Msg::PictureNotDeciphered, "The picture cannot be decrypted"},
+    {at(10), ""},
+    {Msg::RenameOneAtATime, "Only ONE file can be renamed at a time."},
+    {Msg::RenameFailed, "Error: Unable to rename the file It may already exist,, or be in use by another program."},
+    {at(13), ""},
+    {Msg::UnencipheredRecycled, "Warning: Unencrypted file(s) sent to the recycle bin during this session."},
+    {Msg::EmptyRecycleBin, "Remember to empty the recycle bin to prevent others from restoring these files"},
+    {Msg::CheckPassPhrase, "Please check your pass phrase"},
+    {Msg::DeleteIrrevocable, "This action is irrevocable. Continue DELETE?"},
+    {Msg::SettingDeletesInputs, "Warning: This setting will DELETE all the input files!"},
+
+    {Msg::UnknownPictureFormat, "Error: Unknown picture format"},
+    {Msg::PictureNoArea, "The picture has no area"},
+    {Msg::UnableToRead, "Unable to read the file \"%1\": %2"},
+    {Msg::TextCut, "\n[... only the first %1 MB are shown]"},
+    {Msg::StatusFile, "File: "},
+    {Msg::FilesSelected, "%1 files selected of %2"},
+    {Msg::StoredFolderGone, "The stored Folder is no longer available."},
+    {Msg::DriveNotAvailable, "That Drive is not available."},
+    {Msg::ErrorDetails, "Sorry, but an eror has occured.\r\rError details are:- \rClass name: %1\r"
+                        "Message: %2\r\rThe program will now terminate."},
+    {Msg::SettingsDamaged, "The settings file \"%1\" is damaged at line %2: %3.\r\r"
+                           "Velmora will run on its first-run settings and leave the file as it is, "
+                           "so that it can be repaired."},
+}};
+
+constexpr bool inOrder()
+{
+    for (size_t i = 0; i < kTable.size(); ++i) {
+        if (kTable[i].id != Msg(int(i)) || kTable[i].text == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(inOrder(), "every identifier has its text, in order");
+
+constexpr int kNumbered = 18;
 
 } // namespace
 
-QString LoadStr(int id)
+QString LoadStr(Msg id)
 {
-    if (id <= 0 || id >= int(kTable.size())) {
+    const int n = int(id);
+    if (n < 0 || n >= int(kTable.size())) {
         return {};
     }
-    return QString::fromUtf8(kTable[size_t(id)]);
+    return QString::fromUtf8(kTable[size_t(n)].text);
+}
+
+QString LoadStr(int id)
+{
+    if (id < 1 || id > kNumbered) {
+        return {};
+    }
+    return LoadStr(Msg(id));
 }

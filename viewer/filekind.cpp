@@ -1,5 +1,7 @@
 #include "viewer/filekind.h"
 
+#include "resources/constants.h"
+
 #include <QFileInfo>
 
 const QString ImageMask = QStringLiteral("*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
@@ -19,7 +21,7 @@ TFileKind fileKindOf(const QString& path)
     if (!ext.isEmpty() && ImageMask.contains(ext)) {
         result = fkImage;
     }
-    if (ext == QStringLiteral(".kqf")) {
+    if (ext == QLatin1String(kEncipheredExtension)) {
         result = fkEncrypted;
     }
     return result;

@@ -3,13 +3,14 @@
 
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
+#include "resources/strings.h"
 
 #include <QAction>
 #include <QLabel>
 
 void TViewForm::ShowSelCount()
 {
-    FilesLabel->setText(QStringLiteral("%1 files selected of %2").arg(FileListBox1->selCount()).arg(FileListBox1->count()));
+    FilesLabel->setText(LoadStr(Msg::FilesSelected).arg(FileListBox1->selCount()).arg(FileListBox1->count()));
 }
 
 void TViewForm::DirectoryListBox1Change()

@@ -6,6 +6,7 @@
 #include "controls/timage.h"
 #include "dialogs/settingsform.h"
 #include "platform/widgets/filelistbox.h"
+#include "resources/constants.h"
 #include "resources/strings.h"
 #include "viewer/viewpane.h"
 
@@ -41,9 +42,9 @@ private:
 void TViewForm::ShowFile(const QString& path)
 {
     // 1
-    StatusBar->setText(QStringLiteral("File: ") + QFileInfo(path).fileName());
+    StatusBar->setText(LoadStr(Msg::StatusFile) + QFileInfo(path).fileName());
     // 2: enciphered files are shown once their pass phrase can decipher them.
-    const bool enciphered = QFileInfo(path).suffix().compare(QStringLiteral("kqf"), Qt::CaseInsensitive) == 0;
+    const bool enciphered = path.endsWith(QLatin1String(kEncipheredExtension), Qt::CaseInsensitive);
     // 3
     ShownFile = path;
     // 4
@@ -70,7 +71,9 @@ void TViewForm::ShowFile(const QString& path)
             Panel2->showPicture(path, stretch, aspect, [&freeze] { freeze.release(); });
         freeze.release();
         if (!result.loaded) {
-            ShowMessage(this, enciphered ? LoadStr(9) + kJoin + LoadStr(16) : QStringLiteral("Error: Unknown picture format"),
+            ShowMessage(this,
+                        enciphered ? LoadStr(Msg::PictureNotDeciphered) + kJoin + LoadStr(Msg::CheckPassPhrase)
+                                   : LoadStr(Msg::UnknownPictureFormat),
                         QMessageBox::Critical);
             ResetAll(false);
             return;

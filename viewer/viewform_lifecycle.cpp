@@ -137,9 +137,7 @@ void TViewForm::FormCreate()
         ProgVersionText = settingsstore::prepareStore(paths::programFolder(), QDateTime::currentDateTime()).progVersionText;
     } catch (const ERegistryDamaged& damaged) {
         ShowMessage(this,
-                    QStringLiteral("The settings file \"%1\" is damaged at line %2: %3.\r\r"
-                                   "Velmora will run on its first-run settings and leave the file as it is, "
-                                   "so that it can be repaired.")
+                    LoadStr(Msg::SettingsDamaged)
                         .arg(damaged.path())
                         .arg(damaged.line())
                         .arg(damaged.reason()),
@@ -238,7 +236,7 @@ void TViewForm::WMStartup()
                 try {
                     pointBrowserAt(lastFolder);
                 } catch (const EInOutError&) {
-                    ShowMessage(this, QStringLiteral("The stored Folder is no longer available."), QMessageBox::Critical);
+                    ShowMessage(this, LoadStr(Msg::StoredFolderGone), QMessageBox::Critical);
                     pointBrowserAt(QDir::rootPath());
                 }
             }
@@ -335,7 +333,7 @@ void TViewForm::FormDestroy()
     attempt([this] { saveToolbars(); });
     setAcceptDrops(false);
     if (FilesRecycled) {
-        ShowMessage(this, LoadStr(14) + kJoin + LoadStr(15), QMessageBox::Warning);
+        ShowMessage(this, LoadStr(Msg::UnencipheredRecycled) + kJoin + LoadStr(Msg::EmptyRecycleBin), QMessageBox::Warning);
     }
 }
 
@@ -346,7 +344,7 @@ void TViewForm::AppException(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const EInOutError&) {
-        ShowMessage(this, QStringLiteral("That Drive is not available."), QMessageBox::Critical);
+        ShowMessage(this, LoadStr(Msg::DriveNotAvailable), QMessageBox::Critical);
         try {
             pointBrowserAt(QDir::rootPath());
         } catch (const EInOutError&) {
@@ -354,17 +352,10 @@ void TViewForm::AppException(std::exception_ptr error)
         }
         return;
     } catch (const std::exception& e) {
-        ShowMessage(this,
-                    QStringLiteral("Sorry, but an eror has occured.\r\rError details are:- \rClass name: ")
-                        + demangledName(typeid(e)) + QStringLiteral("\r") + QStringLiteral("Message: ")
-                        + QString::fromUtf8(e.what()) + QStringLiteral("\r\r")
-                        + QStringLiteral("The program will now terminate."),
+        ShowMessage(this, LoadStr(Msg::ErrorDetails).arg(demangledName(typeid(e)), QString::fromUtf8(e.what())),
                     QMessageBox::Critical);
     } catch (...) {
-        ShowMessage(this,
-                    QStringLiteral("Sorry, but an eror has occured.\r\rError details are:- \rClass name: unknown\r"
-                                   "Message: \r\rThe program will now terminate."),
-                    QMessageBox::Critical);
+        ShowMessage(this, LoadStr(Msg::ErrorDetails).arg(QStringLiteral("unknown"), QString()), QMessageBox::Critical);
     }
     QCoreApplication::exit(1);
 }

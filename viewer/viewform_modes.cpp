@@ -4,6 +4,7 @@
 #include "controls/timage.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
+#include "resources/constants.h"
 #include "viewer/viewpane.h"
 
 #include <QAction>
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString kEncryptedMask = QStringLiteral("*.kqf");
+const QString kEncryptedMask = QStringLiteral("*") + QLatin1String(kEncipheredExtension);
 const QString kTextMask = QStringLiteral("*.txt");
 const QString kRichTextMask = QStringLiteral("*.rtf");
 

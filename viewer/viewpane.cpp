@@ -3,6 +3,7 @@
 #include "controls/timage.h"
 #include "platform/codepage/codepage.h"
 #include "platform/rtf/rtfreader.h"
+#include "resources/strings.h"
 #include "viewer/fitting.h"
 
 #include <QElapsedTimer>
@@ -18,7 +19,7 @@ namespace {
 
 QString readError(const QFile& file)
 {
-    return QStringLiteral("Unable to read the file \"%1\": %2").arg(file.fileName(), file.errorString());
+    return LoadStr(Msg::UnableToRead).arg(file.fileName(), file.errorString());
 }
 
 // Text as the platform reads it: byte-order marks first, then UTF-8 when the
@@ -183,7 +184,7 @@ QString TViewPane::showText(const QString& path)
     text.replace(QChar(u'\0'), QChar(0xFFFD));
     text = breakLongLines(text, kLongestLine);
     if (cut) {
-        text += QStringLiteral("\n[... only the first %1 MB are shown]").arg(kTextLimit >> 20);
+        text += LoadStr(Msg::TextCut).arg(kTextLimit >> 20);
     }
     Memo1->setPlainText(text);
     return {};
@@ -236,7 +237,7 @@ TViewPane::PictureResult TViewPane::showPicture(const QString& path, bool stretc
         const QRect fill = fillArea();
         display = fitting::fitPicture(fill.size(), natural, aspect);
         if (display.isEmpty()) {
-            result.detail = QStringLiteral("The picture has no area");
+            result.detail = LoadStr(Msg::PictureNoArea);
             return result;
         }
         Image1->setAutoSize(false);

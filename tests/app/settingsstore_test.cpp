@@ -22,12 +22,12 @@ TEST_F(SettingsStoreTest, FirstRunWritesExactlyTheDefaults)
 {
     const StartState state = prepareStore("/opt/velmora/", now);
     EXPECT_TRUE(state.firstRun);
-    EXPECT_EQ(state.progVersionText, "1.10");
+    EXPECT_EQ(state.progVersionText, VELMORA_PROJECT_VERSION);
 
     Registry root;
     ASSERT_TRUE(root.openKey(kRootKey, false));
     EXPECT_EQ(root.valueNames(), QStringList({"ProgVersion", "InstalledOn", "UpdatedOn"}));
-    EXPECT_EQ(root.readString("ProgVersion"), "1.10");
+    EXPECT_EQ(root.readString("ProgVersion"), VELMORA_PROJECT_VERSION);
     EXPECT_EQ(root.readDateTime("InstalledOn"), now);
     EXPECT_EQ(root.readDateTime("UpdatedOn"), now);
 
@@ -68,7 +68,7 @@ TEST_F(SettingsStoreTest, AnotherVersionIsStampedAndInstallDateKept)
     EXPECT_FALSE(state.firstRun);
     Registry root;
     root.openKey(kRootKey, false);
-    EXPECT_EQ(root.readString("ProgVersion"), "1.10");
+    EXPECT_EQ(root.readString("ProgVersion"), VELMORA_PROJECT_VERSION);
     EXPECT_EQ(root.readDateTime("UpdatedOn"), later);
     EXPECT_EQ(root.readDateTime("InstalledOn"), now);
 }

@@ -50,14 +50,14 @@ TEST(VlmUsage, ExitStatusAndMessages)
     };
     const Case cases[] = {
         {{}, 2, "", "Usage: vlm COMMAND"},
-        {{"--version"}, 0, "vlm 1.10\n", ""},
+        {{"--version"}, 0, "vlm " VELMORA_PROJECT_VERSION "\n", ""},
         {{"--help"}, 0, "encrypt", ""},
         {{"frobnicate"}, 2, "", "vlm: unknown command \"frobnicate\""},
         {{"encrypt"}, 2, "", "vlm encrypt: no file given"},
         {{"decrypt", "--bogus", "x.kqf"}, 2, "", "vlm decrypt: unknown option --bogus"},
         {{"encrypt", "x", "-o"}, 2, "", "vlm encrypt: option -o needs a value"},
         {{"encrypt", "--help"}, 0, "Usage: vlm encrypt", ""},
-        {{"decrypt", "--version"}, 0, "vlm 1.10\n", ""},
+        {{"decrypt", "--version"}, 0, "vlm " VELMORA_PROJECT_VERSION "\n", ""},
         {{"encrypt", "somefile"}, 2, "", "vlm encrypt: no pass phrase"},
     };
     for (const Case& c : cases) {

@@ -140,7 +140,7 @@ TEST_F(ViewerTest, FirstRunOpensWithTheDefaultPlacement)
     EXPECT_EQ(form->Panel1->width(), 170);
     EXPECT_EQ(form->DirectoryListBox1->height(), 90);
     EXPECT_EQ(form->windowTitle(), "Velmora");
-    EXPECT_EQ(ProgVersionText, "1.10");
+    EXPECT_EQ(ProgVersionText, VELMORA_PROJECT_VERSION);
     EXPECT_TRUE(form->ITypeButton->isChecked());
     EXPECT_EQ(settings->UpDown1->position(), 3);
     EXPECT_EQ(form->Timer1.interval(), 3000);
@@ -306,6 +306,12 @@ TEST_F(ViewerTest, InputOutputErrorsRecoverOthersTerminate)
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].text, "Sorry, but an eror has occured.\r\rError details are:- \rClass name: std::runtime_error\r"
                                 "Message: boom\r\rThe program will now terminate.");
+
+    // An error's own text is shown as it is, even when it looks like a place holder.
+    form->AppException(std::make_exception_ptr(std::runtime_error("50%1 %2 done")));
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2].text, "Sorry, but an eror has occured.\r\rError details are:- \rClass name: std::runtime_error\r"
+                                "Message: 50%1 %2 done\r\rThe program will now terminate.");
 }
 
 TEST_F(ViewerTest, StoredFolderThatIsGoneFallsBackToTheRoot)
