@@ -4,6 +4,7 @@
 #include "controls/wlabel.h"
 #include "platform/memstatus.h"
 #include "platform/registry/registry.h"
+#include "resources/strings.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -184,7 +185,7 @@ void TAboutBox::WebButtonClick()
     if (OpenHomePage()) {
         return;
     }
-    const QString text = QStringLiteral("Unable to run your Web browser");
+    const QString text = LoadStr(Msg::NoWebBrowser);
     if (OnWarning) {
         OnWarning(text);
     } else {

@@ -50,6 +50,10 @@ constexpr std::array<Entry, size_t(Msg::Count)> kTable = {{
     {Msg::SettingsDamaged, "The settings file \"%1\" is damaged at line %2: %3.\r\r"
                            "Velmora will run on its first-run settings and leave the file as it is, "
                            "so that it can be repaired."},
+    {Msg::Aborted, "Aborted"},
+    {Msg::SlideShowPaused, "Slide show paused, press ENTER to continue"},
+    {Msg::NoWebBrowser, "Unable to run your Web browser"},
+    {Msg::NoDefaultPrinter, "There is no default printer currently selected"},
 }};
 
 constexpr bool inOrder()

@@ -31,6 +31,10 @@ enum class Msg : int {
     DriveNotAvailable,
     ErrorDetails,                     // %1 the error's class, %2 its message
     SettingsDamaged,                  // %1 the file, %2 the line, %3 the fault
+    Aborted,
+    SlideShowPaused,
+    NoWebBrowser,
+    NoDefaultPrinter,
     Count
 };
 

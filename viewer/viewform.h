@@ -30,6 +30,7 @@ class TFileListBox;
 class TImage;
 class TSettingsForm;
 class TViewPane;
+class SlidePrefetcher;
 
 // Program-wide state shared by the windows.
 extern QString ApplicationTitle;   // "Velmora"
@@ -226,6 +227,7 @@ private:
     void pointBrowserAt(const QString& folder);
     slideshow::Selected selectedItems() const;
     void showSlide(int index);
+    void prefetchNext();
     void selectFirstItem();
     void endShow();
     // Gives the commands back as without a show after a reset of another area.
@@ -236,6 +238,7 @@ private:
     bool m_destroyed = false;
     bool m_startupDone = false;
     int m_exitCode = 0;
+    std::unique_ptr<SlidePrefetcher> m_prefetch;   // the next slide, decoded ahead
     bool m_inTick = false;        // a slide tick is in progress
     bool m_showCommands = false;  // the commands are set for a running show
 };

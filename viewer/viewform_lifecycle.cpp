@@ -16,6 +16,7 @@
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/strings.h"
+#include "viewer/slideprefetch.h"
 #include "viewer/viewpane.h"
 
 #include <QCloseEvent>
@@ -101,6 +102,7 @@ TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
 TViewForm::~TViewForm()
 {
     FormDestroy();
+    Panel2->setPrefetcher(nullptr);
 }
 
 void TViewForm::FormCreate()

@@ -5,6 +5,7 @@
 #include "controls/timage.h"
 #include "dialogs/aboutbox.h"
 #include "platform/widgets/filelistbox.h"
+#include "resources/strings.h"
 #include "viewer/print/printjob.h"
 
 #include <QDate>
@@ -26,7 +27,7 @@ std::unique_ptr<QPrinter> TViewForm::printer()
     // No dialog: the platform's default printer, and an error without one.
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
-        throw printjob::EPrintError("There is no default printer currently selected");
+        throw printjob::EPrintError(LoadStr(Msg::NoDefaultPrinter).toStdString());
     }
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
 }
@@ -93,6 +94,6 @@ void TViewForm::HelpAbout()
 void TViewForm::WebButtonClick()
 {
     if (!OpenHomePage()) {
-        ShowMessage(this, QStringLiteral("Unable to run your Web browser"), QMessageBox::Warning);
+        ShowMessage(this, LoadStr(Msg::NoWebBrowser), QMessageBox::Warning);
     }
 }

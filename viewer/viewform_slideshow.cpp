@@ -6,7 +6,10 @@
 #include "dialogs/settingsform.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
+#include "resources/strings.h"
+#include "viewer/slideprefetch.h"
 #include "viewer/slideshow.h"
+#include "viewer/viewpane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +42,29 @@ void TViewForm::showSlide(int index)
 {
     ShowFile(FileListBox1->item(index));
     SlideIndex = index + 1;
+    prefetchNext();
+}
+
+void TViewForm::prefetchNext()
+{
+    // The file the next tick will show, as the selection stands now; if the
+    // selection changes meanwhile, the tick shows what it finds and the
+    // picture decoded ahead is dropped.
+    if (!m_prefetch) {
+        m_prefetch = std::make_unique<SlidePrefetcher>();
+        Panel2->setPrefetcher(m_prefetch.get());
+    }
+    const bool loop = m_settings != nullptr && m_settings->LoopCheckBox->isChecked();
+    int next = slideshow::nextSelected(SlideIndex, FileListBox1->count(), selectedItems());
+    if (next < 0 && loop) {
+        next = slideshow::nextSelected(0, FileListBox1->count(), selectedItems());
+    }
+    if (next < 0 || FileKind(FileListBox1->item(next)) != fkImage || !SlidePrefetcher::decodesAhead(FileListBox1->item(next))) {
+        return;
+    }
+    const bool stretch = m_settings != nullptr && m_settings->StretchCheckBox->isChecked();
+    const bool aspect = m_settings == nullptr || m_settings->AspectCheckBox->isChecked();
+    m_prefetch->request(Panel2->prefetchRequest(FileListBox1->item(next), stretch, aspect));
 }
 
 void TViewForm::selectFirstItem()
@@ -104,7 +130,7 @@ void TViewForm::endShow()
     UnSelAllButtonClick();
     ResetAll(true);
     selectFirstItem();
-    StatusBar->setText(QStringLiteral("Completed"));
+    StatusBar->setText(LoadStr(Msg::Completed));
 }
 
 void TViewForm::StopButtonClick()
@@ -112,7 +138,7 @@ void TViewForm::StopButtonClick()
     ResetAll(true);
     UnSelAllButtonClick();
     SlideShowButtons(false);
-    StatusBar->setText(QStringLiteral("Aborted"));
+    StatusBar->setText(LoadStr(Msg::Aborted));
     SlideShowButton->setEnabled(false);
     selectFirstItem();
 }
@@ -140,7 +166,7 @@ bool TViewForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         return false;
     case slideshow::KeyAction::Abort:
         ResetAll(false);
-        StatusBar->setText(QStringLiteral("Aborted"));
+        StatusBar->setText(LoadStr(Msg::Aborted));
         if (stopEnabled) {
             EnableSlideShow(true);
             SlideShowButtons(false);
@@ -153,11 +179,11 @@ bool TViewForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
     case slideshow::KeyAction::PauseResume:
         if (slideshow::pauseStep(Timer1.isActive()) == slideshow::PauseStep::Pause) {
             Timer1.stop();
-            StatusBar->setText(QStringLiteral("Slide show paused, press ENTER to continue"));
+            StatusBar->setText(LoadStr(Msg::SlideShowPaused));
         } else {
             const int current = FileListBox1->itemIndex();
             const bool selected = current >= 0 && current < FileListBox1->count() && FileListBox1->selected(current);
-            StatusBar->setText(QStringLiteral("File: ") + (selected ? FileListBox1->item(current) : QString()));
+            StatusBar->setText(LoadStr(Msg::StatusFile) + (selected ? FileListBox1->item(current) : QString()));
             Timer1.start();
         }
         return true;
@@ -178,7 +204,7 @@ void TViewForm::FormMouseDown(Qt::MouseButton button)
     }
     const bool stopEnabled = StopButton->isEnabled();
     ResetAll(false);
-    StatusBar->setText(QStringLiteral("Aborted"));
+    StatusBar->setText(LoadStr(Msg::Aborted));
     if (stopEnabled) {
         SlideShowButtons(false);
     }

@@ -235,4 +235,32 @@ TEST_F(SlideShowWindow, ALeftPressOnTheWindowEndsTheShowOnTheFirstItem)
     EXPECT_TRUE(showCommandsOn());
 }
 
+TEST_F(SlideShowWindow, PicturesDecodedAheadNeverShowTheWrongFile)
+{
+    const auto red = [this] { return form->Image1->pixels().isNull() ? -1 : form->Image1->pixels().pixelColor(0, 0).red(); };
+    setLoop(false);
+    select({1, 2, 4, 6});
+    form->SlideShowButtonClick();
+    EXPECT_EQ(red(), 20);
+    form->Timer1Timer();   // f2, decoded ahead
+    EXPECT_EQ(shown(), "f2.bmp");
+    EXPECT_EQ(red(), 40);
+
+    // The selection changed after f4 was decoded ahead: f5 is shown.
+    form->FileListBox1->setSelected(4, false);
+    form->FileListBox1->setSelected(5, true);
+    form->Timer1Timer();
+    EXPECT_EQ(shown(), "f5.bmp");
+    EXPECT_EQ(red(), 100);
+
+    // f6 changed on disk after it was decoded ahead: the new picture shows.
+    QImage changed(8, 6, QImage::Format_RGB32);
+    changed.fill(QColor(7, 0, 0));
+    QTest::qWait(1100);   // a modification time of its own
+    ASSERT_TRUE(changed.save(folder("f6.bmp"), "BMP"));
+    form->Timer1Timer();
+    EXPECT_EQ(shown(), "f6.bmp");
+    EXPECT_EQ(red(), 7);
+}
+
 } // namespace
