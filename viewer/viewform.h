@@ -197,6 +197,10 @@ public:
     void RenameFileMenuClick();
     void WebButtonClick();
 
+    // Whether a slide show decodes the next picture while the current one
+    // shows (the benchmark compares both ways).
+    bool DecodeAhead = true;
+
     // Where printing goes; unset, the default printer (tests print to PDF).
     std::function<std::unique_ptr<QPrinter>()> PrinterFactory;
 

@@ -50,10 +50,14 @@ void TViewForm::prefetchNext()
     // The file the next tick will show, as the selection stands now; if the
     // selection changes meanwhile, the tick shows what it finds and the
     // picture decoded ahead is dropped.
+    if (!DecodeAhead) {
+        Panel2->setPrefetcher(nullptr);
+        return;
+    }
     if (!m_prefetch) {
         m_prefetch = std::make_unique<SlidePrefetcher>();
-        Panel2->setPrefetcher(m_prefetch.get());
     }
+    Panel2->setPrefetcher(m_prefetch.get());
     const bool loop = m_settings != nullptr && m_settings->LoopCheckBox->isChecked();
     int next = slideshow::nextSelected(SlideIndex, FileListBox1->count(), selectedItems());
     if (next < 0 && loop) {
