@@ -3,7 +3,7 @@
 // 50 slides, with the next picture decoded ahead and, as the peer in the same
 // run, decoded at the tick. Pictures at natural size (the first-run setting)
 // and fitted to the pane.
-//   slideshow_bench [SLIDES]
+//   slideshow_bench [SLIDES [FOLDER]]   (FOLDER keeps the pictures for another run)
 #include "controls/timage.h"
 #include "dialogs/settingsform.h"
 #include "platform/registry/regstore.h"
@@ -39,6 +39,10 @@ void makePictures(const QString& folder)
     QImage image(6000, 4000, QImage::Format_RGB32);
     QRandomGenerator random(7);
     for (int n = 0; n < kPictures; ++n) {
+        const QString path = QStringLiteral("%1/photo%2.jpg").arg(folder).arg(n);
+        if (QFile::exists(path)) {
+            continue;
+        }
         for (int y = 0; y < image.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x) {
@@ -46,7 +50,7 @@ void makePictures(const QString& folder)
                 line[x] = qRgb((x / 24 + n * 40 + noise) & 255, (y / 16 + noise) & 255, ((x + y) / 40 + noise) & 255);
             }
         }
-        image.save(QStringLiteral("%1/photo%2.jpg").arg(folder).arg(n), "JPG", 90);
+        image.save(path, "JPG", 90);
     }
 }
 
@@ -113,7 +117,7 @@ int main(int argc, char** argv)
     const int slides = argc > 1 ? std::max(3, std::atoi(argv[1])) : 50;
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString folder = dir.path() + "/pictures";
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.path() + "/pictures";
     QDir().mkpath(folder);
     std::printf("making %d pictures of 6000 x 4000...\n", kPictures);
     std::fflush(stdout);
