@@ -5,7 +5,7 @@
 
 #include <QFileInfo>
 
-SlidePrefetcher::SlidePrefetcher() : m_worker([this] { run(); }) {}
+SlidePrefetcher::SlidePrefetcher() : m_decoder(std::make_unique<PictureDecoder>()), m_worker([this] { run(); }) {}
 
 SlidePrefetcher::~SlidePrefetcher()
 {
@@ -74,15 +74,19 @@ std::optional<SlidePrefetcher::Picture> SlidePrefetcher::take(const Request& req
 
 void SlidePrefetcher::clear()
 {
-    const std::lock_guard lock(m_mutex);
-    m_pending.reset();
-    m_result.reset();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pending.reset();
+        m_result.reset();
+        m_releaseBuffers = true;
+    }
+    m_changed.notify_all();
 }
 
 SlidePrefetcher::Result SlidePrefetcher::decode(const Request& request)
 {
     Result result{request, stampOf(request.path), std::nullopt};
-    PictureDecoder decoder;
+    PictureDecoder& decoder = *m_decoder;
     if (!decoder.open(request.path).ok()) {
         return result;
     }
@@ -95,11 +99,11 @@ SlidePrefetcher::Result SlidePrefetcher::decode(const Request& request)
         }
     }
     DecodedPicture decoded = decoder.decode(display);
+    decoder.close();
     if (decoded.ok()) {
-        // Pixels of its own, not a buffer of this short-lived decoder.
-        QImage image = decoded.image;
-        image.detach();
-        result.picture = Picture{natural, std::move(image)};
+        // The pixels stay in the decoder's buffer, which it writes again
+        // only once the view has let go of them.
+        result.picture = Picture{natural, std::move(decoded.image)};
     }
     return result;
 }
@@ -108,10 +112,18 @@ void SlidePrefetcher::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_stop || m_pending.has_value(); });
+        m_changed.wait(lock, [this] { return m_stop || m_pending.has_value() || m_releaseBuffers; });
         if (m_stop) {
             return;
         }
+        if (m_releaseBuffers && !m_pending) {
+            m_releaseBuffers = false;
+            lock.unlock();
+            m_decoder->releaseBuffers();
+            lock.lock();
+            continue;
+        }
+        m_releaseBuffers = false;
         m_busy = std::move(m_pending);
         m_pending.reset();
         const Request job = *m_busy;

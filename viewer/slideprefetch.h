@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -15,6 +16,8 @@
 // pixels over. It holds at most one decoded picture; asking for another file
 // drops it, and a picture whose file changed since it was decoded is never
 // handed out. JPEG, bitmap and icon files only.
+class PictureDecoder;
+
 class SlidePrefetcher {
 public:
     // What the view pane would decode: the file, and for a picture fitted
@@ -44,7 +47,8 @@ public:
     // The picture for exactly this request, waiting while it is being
     // decoded; nothing when another file was asked for, or it failed.
     std::optional<Picture> take(const Request& request);
-    // Forgets everything, waiting for nothing.
+    // Forgets everything, waiting for nothing, and lets the worker free its
+    // pixel buffers.
     void clear();
 
 private:
@@ -59,9 +63,15 @@ private:
         std::optional<Picture> picture;   // empty: the decode failed
     };
     static Stamp stampOf(const QString& path);
-    static Result decode(const Request& request);
+    Result decode(const Request& request);
     void run();
 
+    // The worker's own decoder, kept from one picture to the next: its two
+    // pixel buffers are reused, so a show of pictures of one size touches no
+    // fresh memory (fresh pages cost more than the decoding on a loaded
+    // machine). Used by the worker thread only.
+    std::unique_ptr<PictureDecoder> m_decoder;
+    bool m_releaseBuffers = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::optional<Request> m_pending;

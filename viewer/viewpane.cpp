@@ -255,7 +255,9 @@ TViewPane::PictureResult TViewPane::showPicture(const QString& path, bool stretc
     if (m_prefetch != nullptr) {
         auto ready = m_prefetch->take(prefetchRequest(path, stretch, aspect));
         if (ready && ready->natural == natural && ready->image.size() == (stretch ? display : natural)) {
+            // Only the picture shown and the one decoded ahead hold memory.
             m_decoder.close();
+            m_decoder.releaseBuffers();
             Image1->setPicture(ready->image, stretch ? display : natural);
             if (!stretch) {
                 HScrollBar->show();
