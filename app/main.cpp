@@ -26,7 +26,8 @@ int main(int argc, char** argv)
     {
         TViewForm viewForm;
         viewForm.CommandLine = TApplication::arguments().mid(1);
-        // Destroyed first, so that it saves its settings before the main window.
+        // It edits copies of the main window's settings; the main window
+        // saves them when it goes.
         TSettingsForm settingsForm(&viewForm);
         viewForm.setSettingsForm(&settingsForm);
         app.handleTerminationSignals([&viewForm] { viewForm.close(); });

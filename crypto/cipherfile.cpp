@@ -1,6 +1,7 @@
 #include "crypto/cipherfile.h"
 
 #include "platform/einouterror.h"
+#include "platform/fileio/fileio.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -75,7 +76,7 @@ std::size_t CipherInputFile::readFully(std::uint8_t* buffer, std::size_t capacit
     return done;
 }
 
-StagedOutputFile::StagedOutputFile(const std::string& path, bool replaceExisting)
+StagedOutputFile::StagedOutputFile(const std::string& path, bool replaceExisting, mode_t newFileMode)
     : m_path(path)
     , m_replaceExisting(replaceExisting)
 {
@@ -92,7 +93,7 @@ StagedOutputFile::StagedOutputFile(const std::string& path, bool replaceExisting
     const std::string stem = folder + "." + base.substr(0, kMaxBaseInTempName) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = stem + randomSuffix();
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
         if (fd >= 0) {
             m_fd = fd;
             m_tempPath = std::move(candidate);
@@ -128,27 +129,18 @@ void StagedOutputFile::keepModeOfReplacedFile()
 
 void StagedOutputFile::writeAll(const std::uint8_t* data, std::size_t size)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw EInOutError(errno, m_path);
-        }
-        if (n == 0) {
-            throw EInOutError(ENOSPC, m_path);
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    fileio::writeAll(m_fd, data, size, m_path);
 }
 
 void StagedOutputFile::commit()
 {
+    // The content reaches the disk before the name does, and the name before
+    // the run is called done: a batch may remove its input once it is.
+    fileio::syncFile(m_fd, m_path);
     closeFile();
     moveIntoPlace();
     m_committed = true;
+    fileio::syncFolderOf(m_path);
 }
 
 void StagedOutputFile::closeFile()

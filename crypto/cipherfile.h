@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,9 +35,11 @@ private:
 
 class StagedOutputFile {
 public:
-    // Creates the temporary file. With replaceExisting false an existing
-    // file of the final name is refused (EEXIST), now and at commit().
-    StagedOutputFile(const std::string& path, bool replaceExisting);
+    // Creates the temporary file, with newFileMode less the process's umask
+    // (a file it replaces passes on its own mode instead). With
+    // replaceExisting false an existing file of the final name is refused
+    // (EEXIST), now and at commit().
+    StagedOutputFile(const std::string& path, bool replaceExisting, mode_t newFileMode = 0666);
     // Removes the temporary file unless commit() succeeded.
     ~StagedOutputFile();
     StagedOutputFile(const StagedOutputFile&) = delete;
@@ -45,7 +49,8 @@ public:
     // the rest, and one that stores nothing is a full disk.
     void writeAll(const std::uint8_t* data, std::size_t size);
 
-    // Closes the file and gives it its final name.
+    // Flushes the file to disk, closes it, gives it its final name and
+    // flushes its folder.
     void commit();
 
     const std::string& temporaryPath() const { return m_tempPath; }

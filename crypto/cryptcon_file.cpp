@@ -43,7 +43,8 @@ struct WipedBuffer {
 void TCrypto::runFile(bool encipher)
 {
     CipherInputFile input(m_inputFilePath);
-    StagedOutputFile output(m_outputFilePath, m_replaceOutput);
+    // Deciphered plaintext is for its owner's eyes only.
+    StagedOutputFile output(m_outputFilePath, m_replaceOutput, encipher ? 0666 : 0600);
     const std::uint64_t total = input.size();
     WipedBuffer buffer(ioCapacity(total));
 

@@ -1,6 +1,6 @@
 #include "dialogs/aboutbox.h"
 
-#include "app/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "controls/wlabel.h"
 #include "platform/memstatus.h"
 #include "platform/registry/registry.h"

@@ -1,6 +1,6 @@
 #include "dialogs/settingsform.h"
 
-#include "app/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "controls/radiogroup.h"
 #include "controls/updown.h"
 
@@ -124,21 +124,30 @@ void TSettingsForm::paintEvent(QPaintEvent* event)
     }
 }
 
-void TSettingsForm::loadStored()
+void TSettingsForm::setSettings(const Settings& settings)
 {
-    Registry reg;
-    if (!reg.openKey(settingsstore::kOptionsKey, false)) {
-        return;
-    }
-    // Stored numbers outside the controls' ranges are clamped into them.
-    UpDown1->setPosition(settingsstore::readInt(reg, "SlideDelay"));
-    UpDown2->setPosition(settingsstore::readInt(reg, "InactiveDelay"));
-    DeleteRadioGroup->setItemIndex(std::clamp(settingsstore::readInt(reg, "DeleteMode"), 0, 1));
-    LoopCheckBox->setChecked(settingsstore::readBool(reg, "Loop"));
-    StretchCheckBox->setChecked(settingsstore::readBool(reg, "Stretch"));
-    AspectCheckBox->setChecked(settingsstore::readBool(reg, "Aspect"));
+    m_settings = settings;
+    UpDown1->setPosition(settings.SlideDelay);
+    UpDown2->setPosition(settings.InactiveDelay);
+    DeleteRadioGroup->setItemIndex(std::clamp(settings.DeleteMode, 0, 1));
+    LoopCheckBox->setChecked(settings.Loop);
+    StretchCheckBox->setChecked(settings.Stretch);
+    AspectCheckBox->setChecked(settings.Aspect);
+    StretchCheckBoxClick();
     ShowDelayEdit->update();
     ClearDelayEdit->update();
+}
+
+Settings TSettingsForm::settings() const
+{
+    Settings s = m_settings;
+    s.SlideDelay = UpDown1->position();
+    s.InactiveDelay = UpDown2->position();
+    s.DeleteMode = DeleteRadioGroup->itemIndex();
+    s.Loop = LoopCheckBox->isChecked();
+    s.Stretch = StretchCheckBox->isChecked();
+    s.Aspect = AspectCheckBox->isChecked();
+    return s;
 }
 
 void TSettingsForm::StretchCheckBoxClick()
@@ -158,23 +167,5 @@ void TSettingsForm::ForgetButtonClick()
 
 void TSettingsForm::FormDestroy()
 {
-    if (m_saved) {
-        return;
-    }
-    m_saved = true;
     m_background = QPixmap();
-    try {
-        Registry reg;
-        if (reg.openKey(settingsstore::kOptionsKey, false)) {
-            reg.writeInteger("SlideDelay", UpDown1->position());
-            reg.writeInteger("InactiveDelay", UpDown2->position());
-            reg.writeInteger("DeleteMode", DeleteRadioGroup->itemIndex());
-            reg.writeBool("Loop", LoopCheckBox->isChecked());
-            reg.writeBool("Stretch", StretchCheckBox->isChecked());
-            reg.writeBool("Aspect", AspectCheckBox->isChecked());
-        }
-    } catch (const std::exception& e) {
-        // Nothing may leave a destructor; the settings are simply not saved.
-        qWarning("Settings not saved: %s", e.what());
-    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/settings.h"
+
 #include <QDialog>
 #include <QPixmap>
 
@@ -11,8 +13,8 @@ class QPushButton;
 class TRadioGroup;
 class TUpDown;
 
-// "Program Settings": its controls hold the live settings for the whole run.
-// Other parts of the program read them at the moment of use.
+// "Program Settings": edits a copy of the program's settings, which the main
+// window takes back when the dialog closes. One dialog lives for the whole run.
 class TSettingsForm : public QDialog {
     Q_OBJECT
 
@@ -32,12 +34,13 @@ public:
     QPushButton* ForgetButton = nullptr;
     QPushButton* CloseButton = nullptr;
 
-    // Copies the stored Options values into the controls (the deferred
-    // start-up does this once).
-    void loadStored();
+    // Shows the six values of settings in the controls (numbers outside a
+    // control's range are brought into it).
+    void setSettings(const Settings& settings);
+    // The settings given last, with the six values the controls now hold.
+    Settings settings() const;
 
-    // Writes the six values back under Options, if that key exists. Runs
-    // when the dialog is destroyed; public for the program's tests.
+    // Releases the background picture at the end of the run.
     void FormDestroy();
 
     void StretchCheckBoxClick();
@@ -50,5 +53,5 @@ private:
     void FormCreate();
 
     QPixmap m_background;
-    bool m_saved = false;
+    Settings m_settings;
 };

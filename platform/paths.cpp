@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <unistd.h>
@@ -35,7 +36,13 @@ QString runtimeFolder()
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && QFileInfo(xdg).isDir()) {
         return QDir::cleanPath(xdg);
     }
-    return QDir::cleanPath(QDir::tempPath());
+    // A folder of the user's own: in the shared temporary folder one user's
+    // files would stand in every other user's way.
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!cache.isEmpty() && QDir::isAbsolutePath(cache)) {
+        return QDir::cleanPath(cache);
+    }
+    return QDir::homePath() + QStringLiteral("/.cache");
 }
 
 QString tempFolder()
@@ -80,6 +87,17 @@ QStringList drives()
         }
     }
     return result;
+}
+
+QString firstRunFolder()
+{
+    // The program's own folder (/usr/bin, a build folder) holds nothing of
+    // the user's.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) {
+        return withTrailingSeparator(QDir::cleanPath(pictures));
+    }
+    return withTrailingSeparator(QDir::homePath());
 }
 
 } // namespace paths

@@ -9,7 +9,8 @@ namespace paths {
 // $XDG_CONFIG_HOME, or ~/.config when unset; no trailing separator.
 QString configHome();
 
-// $XDG_RUNTIME_DIR, or the temporary folder when unset; no trailing separator.
+// $XDG_RUNTIME_DIR, or the user's cache folder when unset ($XDG_CACHE_HOME,
+// ~/.cache; it may not exist yet); no trailing separator.
 QString runtimeFolder();
 
 // The system's folder for temporary files, with a trailing separator.
@@ -27,6 +28,10 @@ QString programPath();
 // The places a user browses as "drives": the root, the home folder and the
 // mounted volumes of real devices, in that order.
 QStringList drives();
+
+// The folder a first run browses: the user's pictures folder when it
+// exists, else the home folder; with a trailing separator.
+QString firstRunFolder();
 
 // Appends "/" unless the folder already ends with it.
 QString withTrailingSeparator(const QString& folder);

@@ -2,7 +2,9 @@
 
 #include "platform/paths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,9 +29,13 @@ QString fileNameFor(const QString& name)
 SingleInstance::SingleInstance(const QString& name)
     : m_path(paths::runtimeFolder() + u'/' + fileNameFor(name))
 {
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
     const QByteArray local = QFile::encodeName(m_path);
     const int fd = ::open(local.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
+        // No lock can be made here (a read-only home): nothing shows that
+        // another copy runs, so this one runs.
+        m_unguarded = true;
         return;
     }
     int rc = 0;

@@ -3,8 +3,8 @@
 #include <QString>
 
 // Holds an exclusive advisory lock on a file named after the given name in the
-// runtime folder for as long as it lives. A second process that cannot take
-// the lock knows another instance runs.
+// user's runtime folder for as long as it lives. A second process that cannot
+// take the lock knows another instance runs.
 class SingleInstance {
 public:
     explicit SingleInstance(const QString& name);
@@ -12,11 +12,13 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
     ~SingleInstance();
 
-    // True when this process holds the lock (it is the first instance).
-    bool isFirst() const { return m_fd >= 0; }
+    // True when this process holds the lock (it is the first instance), or
+    // when no lock file can be made at all.
+    bool isFirst() const { return m_fd >= 0 || m_unguarded; }
     QString lockPath() const { return m_path; }
 
 private:
     QString m_path;
     int m_fd = -1;
+    bool m_unguarded = false;
 };

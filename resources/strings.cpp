@@ -50,6 +50,10 @@ constexpr std::array<Entry, size_t(Msg::Count)> kTable = {{
     {Msg::SettingsDamaged, "The settings file \"%1\" is damaged at line %2: %3.\r\r"
                            "Velmora will run on its first-run settings and leave the file as it is, "
                            "so that it can be repaired."},
+    {Msg::SettingsUnreadable, "The settings file \"%1\" cannot be read: %2.\r\r"
+                              "Velmora will run on its first-run settings and leave the file as it is."},
+    {Msg::SettingsUnwritable, "The settings file \"%1\" cannot be written: %2.\r\r"
+                              "Velmora will keep this run's settings in memory and not try to save them again."},
     {Msg::Aborted, "Aborted"},
     {Msg::SlideShowPaused, "Slide show paused, press ENTER to continue"},
     {Msg::NoWebBrowser, "Unable to run your Web browser"},

@@ -31,6 +31,8 @@ enum class Msg : int {
     DriveNotAvailable,
     ErrorDetails,                     // %1 the error's class, %2 its message
     SettingsDamaged,                  // %1 the file, %2 the line, %3 the fault
+    SettingsUnreadable,               // %1 the file, %2 the system's reason
+    SettingsUnwritable,               // %1 the file, %2 the system's reason
     Aborted,
     SlideShowPaused,
     NoWebBrowser,

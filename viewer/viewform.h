@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/blowunit.h"
+#include "settings/settings.h"
 #include "viewer/filekind.h"
 #include "viewer/slideshow.h"
 
@@ -45,6 +46,12 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QM
                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 using MessageHookFn = std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::Icon icon)>;
 extern MessageHookFn MessageHook;
+
+// Shows a dialog modally and returns its result. Tests replace the modal
+// loop through DialogHook, which gets the dialog to work on instead.
+int ExecDialog(QDialog& dialog);
+using DialogHookFn = std::function<int(QDialog& dialog)>;
+extern DialogHookFn DialogHook;
 
 // The main window. One class; its handlers live in files by concern:
 // composition, lifecycle, modes, browser and display.
@@ -124,6 +131,9 @@ public:
     TBlowFish BlowFish1;   // files: input from a file, electronic codebook
 
     // --- fields ------------------------------------------------------------
+    // The settings of the run: loaded at start, changed through the settings
+    // dialog, saved at the end. Commands read them here at the moment of use.
+    Settings CurrentSettings;
     QString PassPhrase;          // empty: no pass phrase set
     bool FilesRecycled = false;
     bool DeleteInputs = false;

@@ -2,7 +2,6 @@
 // the others are wired here and do nothing yet.
 #include "viewer/viewform.h"
 
-#include "controls/updown.h"
 #include "dialogs/settingsform.h"
 #include "platform/widgets/filelistbox.h"
 
@@ -23,10 +22,13 @@ void TViewForm::SettingsButtonClick()
         return;
     }
     m_settings->ForgetButton->setEnabled(IsPassPhraseSet());
-    m_settings->exec();
+    // There is no cancel: every change made in the dialog stands.
+    m_settings->setSettings(CurrentSettings);
+    ExecDialog(*m_settings);
+    CurrentSettings = m_settings->settings();
     // A running timer whose interval changed counts its new interval afresh.
-    const int slide = m_settings->UpDown1->position() * 1000;
-    const int inactive = m_settings->UpDown2->position() * 60000;
+    const int slide = CurrentSettings.SlideDelay * 1000;
+    const int inactive = CurrentSettings.InactiveDelay * 60000;
     if (Timer1.interval() != slide) {
         Timer1.setInterval(slide);
     }

@@ -4,14 +4,12 @@
 
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
-#include "dialogs/settingsform.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/constants.h"
 #include "resources/strings.h"
 #include "viewer/viewpane.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QFileInfo>
 #include <QResizeEvent>
 
@@ -63,8 +61,8 @@ void TViewForm::ShowFile(const QString& path)
     }
     case fkImage: {
         UpdatesFrozen freeze(this);
-        const bool stretch = m_settings != nullptr && m_settings->StretchCheckBox->isChecked();
-        const bool aspect = m_settings == nullptr || m_settings->AspectCheckBox->isChecked();
+        const bool stretch = CurrentSettings.Stretch;
+        const bool aspect = CurrentSettings.Aspect;
         // The controls are swapped under the freeze; the picture then draws
         // while it decodes.
         const TViewPane::PictureResult result =

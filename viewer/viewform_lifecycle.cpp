@@ -2,11 +2,9 @@
 // at the end, the application-wide error handler, hints and help.
 #include "viewer/viewform.h"
 
-#include "app/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
-#include "controls/updown.h"
-#include "dialogs/settingsform.h"
 #include "platform/autostart.h"
 #include "platform/einouterror.h"
 #include "platform/paths.h"
@@ -38,10 +36,14 @@
 #include <memory>
 
 QString ApplicationTitle = QStringLiteral("Velmora");
-QString HelpFile = QStringLiteral("vlm.html");
+namespace {
+const QString kHelpFileName = QStringLiteral("vlm.html");
+} // namespace
+QString HelpFile = kHelpFileName;
 QString ChosenFolder;
 QString ProgVersionText;
 MessageHookFn MessageHook;
+DialogHookFn DialogHook;
 
 namespace {
 
@@ -68,6 +70,14 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QM
         box.setDefaultButton(defaultButton);
     }
     return QMessageBox::StandardButton(box.exec());
+}
+
+int ExecDialog(QDialog& dialog)
+{
+    if (DialogHook) {
+        return DialogHook(dialog);
+    }
+    return dialog.exec();
 }
 
 TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
@@ -113,7 +123,7 @@ void TViewForm::FormCreate()
     DeleteInputs = false;
     // 2: hints reach the status bar through event(); errors through
     // AppException; the end of the session through HookProc.
-    HelpFile = paths::programFolder() + HelpFile;
+    HelpFile = paths::programFolder() + kHelpFileName;
     if (auto* app = TApplication::instance()) {
         app->OnException = [this](std::exception_ptr error) { AppException(error); };
     }
@@ -135,18 +145,12 @@ void TViewForm::FormCreate()
     // 4: the deferred start-up runs once the window is shown.
     QMetaObject::invokeMethod(this, [this] { WMStartup(); }, Qt::QueuedConnection);
     // 5
-    try {
-        ProgVersionText = settingsstore::prepareStore(paths::programFolder(), QDateTime::currentDateTime()).progVersionText;
-    } catch (const ERegistryDamaged& damaged) {
-        ShowMessage(this,
-                    LoadStr(Msg::SettingsDamaged)
-                        .arg(damaged.path())
-                        .arg(damaged.line())
-                        .arg(damaged.reason()),
-                    QMessageBox::Warning);
-        RegistryStore::instance().useMemory(RegDocument());
-        ProgVersionText = settingsstore::prepareStore(paths::programFolder(), QDateTime::currentDateTime()).progVersionText;
-    }
+    // A settings file that cannot be read or written is reported once; the
+    // run goes on with the settings in memory.
+    RegistryStore::instance().setFaultHandler([this](const RegistryFault& fault) {
+        ShowMessage(this, settingsstore::faultMessage(fault), QMessageBox::Warning);
+    });
+    ProgVersionText = settingsstore::prepareStore(paths::firstRunFolder(), QDateTime::currentDateTime()).progVersionText;
     restorePosition();
     // 6
     restoreToolbars();
@@ -167,15 +171,13 @@ void TViewForm::restorePosition()
     if (!reg.openKey(settingsstore::kPositionKey, false)) {
         return;
     }
-    const int left = settingsstore::readInt(reg, "Left");
-    const int top = settingsstore::readInt(reg, "Top");
-    const int width = settingsstore::readInt(reg, "Width");
-    const int height = settingsstore::readInt(reg, "Height");
-    move(left, top);
-    resize(std::max(width, minimumWidth()), std::max(height, minimumHeight()));
+    CurrentSettings.loadPosition(reg);
+    const Settings& place = CurrentSettings;
+    move(place.Left, place.Top);
+    resize(std::max(place.Width, minimumWidth()), std::max(place.Height, minimumHeight()));
     keepOnScreen();
-    const int vert = settingsstore::readInt(reg, "VertSplit");
-    const int horiz = settingsstore::readInt(reg, "HorizSplit");
+    const int vert = place.VertSplit;
+    const int horiz = place.HorizSplit;
     // The splitters take their sizes once the window has its size.
     VertSplitter->setSizes({vert, std::max(1, this->width() - vert)});
     HorizSplitter->setSizes({horiz, std::max(1, this->height() - horiz)});
@@ -226,28 +228,22 @@ void TViewForm::WMStartup()
             } else {
                 IsPassPhraseSet();
             }
-            // 1.2, 1.3
-            if (m_settings != nullptr) {
-                m_settings->loadStored();
-                Timer1.setInterval(m_settings->UpDown1->position() * 1000);
-                Timer2.setInterval(m_settings->UpDown2->position() * 60000);
-            }
+            // 1.2, 1.3: the settings of the run and the two timers.
+            CurrentSettings.loadOptions(reg);
+            Timer1.setInterval(CurrentSettings.SlideDelay * 1000);
+            Timer2.setInterval(CurrentSettings.InactiveDelay * 60000);
             // 1.4
-            const QString lastFolder = settingsstore::readText(reg, "LastFolder");
-            if (!lastFolder.isEmpty()) {
+            if (!CurrentSettings.LastFolder.isEmpty()) {
                 try {
-                    pointBrowserAt(lastFolder);
+                    pointBrowserAt(CurrentSettings.LastFolder);
                 } catch (const EInOutError&) {
                     ShowMessage(this, LoadStr(Msg::StoredFolderGone), QMessageBox::Critical);
                     pointBrowserAt(QDir::rootPath());
                 }
             }
         }
-        // 2: read whether or not Options opened; a missing value reads as its default.
-        Registry modeReg;
-        if (modeReg.openKey(settingsstore::kOptionsKey, false)) {
-            viewMode = settingsstore::readInt(modeReg, "ViewMode");
-        }
+        // 2: a missing Options key or value reads as the first-run mode.
+        viewMode = CurrentSettings.ViewMode;
     }
     switch (viewMode) {
     case 1:
@@ -297,7 +293,8 @@ void TViewForm::FormDestroy()
     m_destroyed = true;
     Timer1.stop();
     Timer2.stop();
-    // Each group is saved on its own: a failure loses that group only.
+    // Each group is saved on its own: a failure loses that group only. All
+    // reach the file together, in one update.
     const auto attempt = [](const auto& save) {
         try {
             save();
@@ -305,37 +302,49 @@ void TViewForm::FormDestroy()
             qWarning("Not saved: %s", e.what());
         }
     };
-    attempt([this] {
+    RegistryBatch batch;
+    // The settings of the run: the dialog's values were taken back when it
+    // closed; the window adds its folder, view mode and place.
+    Settings& saved = CurrentSettings;
+    saved.LastFolder = FileListBox1->directory();
+    if (ITypeButton->isChecked()) {
+        saved.ViewMode = 1;
+    } else if (ETypeButton->isChecked()) {
+        saved.ViewMode = 2;
+    } else if (TTypeButton->isChecked()) {
+        saved.ViewMode = 3;
+    }
+    saved.Left = x();
+    saved.Top = y();
+    saved.Width = width();
+    saved.Height = height();
+    saved.HorizSplit = DirectoryListBox1->height();
+    saved.VertSplit = Panel1->width();
+    attempt([&saved] {
+        Registry reg;
+        if (reg.openKey(settingsstore::kOptionsKey, false)) {
+            saved.saveOptions(reg);
+        }
+    });
+    attempt([this, &saved] {
         if (isMinimized()) {
             return;
         }
         Registry reg;
         if (reg.openKey(settingsstore::kPositionKey, true)) {
-            reg.writeInteger("Left", x());
-            reg.writeInteger("Top", y());
-            reg.writeInteger("Width", width());
-            reg.writeInteger("Height", height());
-            reg.writeInteger("HorizSplit", DirectoryListBox1->height());
-            reg.writeInteger("VertSplit", Panel1->width());
-        }
-    });
-    attempt([this] {
-        Registry reg;
-        if (reg.openKey(settingsstore::kOptionsKey, false)) {
-            reg.writeString("LastFolder", FileListBox1->directory());
-            if (ITypeButton->isChecked()) {
-                reg.writeInteger("ViewMode", 1);
-            } else if (ETypeButton->isChecked()) {
-                reg.writeInteger("ViewMode", 2);
-            } else if (TTypeButton->isChecked()) {
-                reg.writeInteger("ViewMode", 3);
-            }
+            saved.savePosition(reg);
         }
     });
     attempt([this] { saveToolbars(); });
+    attempt([&batch] { batch.commit(); });
     setAcceptDrops(false);
     if (FilesRecycled) {
         ShowMessage(this, LoadStr(Msg::UnencipheredRecycled) + kJoin + LoadStr(Msg::EmptyRecycleBin), QMessageBox::Warning);
+    }
+    // Nothing may reach this window once it is gone.
+    RegistryStore::instance().setFaultHandler(nullptr);
+    if (auto* app = TApplication::instance()) {
+        app->OnException = nullptr;
     }
 }
 

@@ -3,7 +3,6 @@
 #include "viewer/viewform.h"
 
 #include "controls/atstatusbar.h"
-#include "dialogs/settingsform.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/strings.h"
@@ -13,7 +12,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -58,7 +56,7 @@ void TViewForm::prefetchNext()
         m_prefetch = std::make_unique<SlidePrefetcher>();
     }
     Panel2->setPrefetcher(m_prefetch.get());
-    const bool loop = m_settings != nullptr && m_settings->LoopCheckBox->isChecked();
+    const bool loop = CurrentSettings.Loop;
     int next = slideshow::nextSelected(SlideIndex, FileListBox1->count(), selectedItems());
     if (next < 0 && loop) {
         next = slideshow::nextSelected(0, FileListBox1->count(), selectedItems());
@@ -66,8 +64,8 @@ void TViewForm::prefetchNext()
     if (next < 0 || FileKind(FileListBox1->item(next)) != fkImage || !SlidePrefetcher::decodesAhead(FileListBox1->item(next))) {
         return;
     }
-    const bool stretch = m_settings != nullptr && m_settings->StretchCheckBox->isChecked();
-    const bool aspect = m_settings == nullptr || m_settings->AspectCheckBox->isChecked();
+    const bool stretch = CurrentSettings.Stretch;
+    const bool aspect = CurrentSettings.Aspect;
     m_prefetch->request(Panel2->prefetchRequest(FileListBox1->item(next), stretch, aspect));
 }
 
@@ -106,7 +104,7 @@ void TViewForm::Timer1Timer()
         return;
     }
     const TickGuard guard(m_inTick);
-    const bool loop = m_settings != nullptr && m_settings->LoopCheckBox->isChecked();
+    const bool loop = CurrentSettings.Loop;
     const slideshow::Tick tick = slideshow::tick(SlideIndex, FileListBox1->count(), selectedItems(), loop);
     switch (tick.kind) {
     case slideshow::Tick::Show:

@@ -2,7 +2,7 @@
 // with the value names of the toolbar layer.
 #include "viewer/viewform.h"
 
-#include "app/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "platform/registry/registry.h"
 
 #include <QHash>

@@ -12,7 +12,6 @@
 #include "viewer/viewform.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -79,10 +78,10 @@ struct Figures {
     long rssKb = 0;
 };
 
-Figures run(TViewForm& form, TSettingsForm& settings, bool ahead, bool fitted, int slides)
+Figures run(TViewForm& form, bool ahead, bool fitted, int slides)
 {
-    settings.StretchCheckBox->setChecked(fitted);
-    settings.LoopCheckBox->setChecked(true);
+    form.CurrentSettings.Stretch = fitted;
+    form.CurrentSettings.Loop = true;
     form.DecodeAhead = ahead;
     form.SelAllButtonClick();
     form.SlideShowButtonClick();
@@ -135,7 +134,7 @@ int main(int argc, char** argv)
     std::printf("%-10s %-22s %12s %12s %12s\n", "pictures", "next picture", "median ms", "worst ms", "RSS MB");
     for (const bool fitted : {false, true}) {
         for (const bool ahead : {true, false}) {
-            const Figures f = run(form, settings, ahead, fitted, slides);
+            const Figures f = run(form, ahead, fitted, slides);
             std::printf("%-10s %-22s %12.1f %12.1f %12.1f\n", fitted ? "fitted" : "natural",
                         ahead ? "decoded ahead" : "decoded at the tick", f.median, f.worst, double(f.rssKb) / 1024.0);
             std::fflush(stdout);

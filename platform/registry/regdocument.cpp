@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace {
 
 const QString kHive = QStringLiteral("HKEY_CURRENT_USER");
@@ -39,6 +41,26 @@ std::optional<QString> readQuoted(const QString& line, qsizetype& pos)
         }
     }
     return std::nullopt;
+}
+
+// Whether a line ending in a backslash is a hex value that goes on to the
+// next line: a quoted name or "@", "=", then hex data.
+bool continuesAsHex(const QString& line)
+{
+    const QString body = line.trimmed();
+    qsizetype pos = 0;
+    if (body.startsWith(u'@')) {
+        pos = 1;
+    } else if (!readQuoted(body, pos)) {
+        return false;
+    }
+    while (pos < body.size() && body[pos].isSpace()) {
+        ++pos;
+    }
+    if (pos >= body.size() || body[pos] != u'=') {
+        return false;
+    }
+    return QStringView(body).mid(pos + 1).trimmed().startsWith(u"hex", Qt::CaseInsensitive);
 }
 
 QString quote(const QString& s)
@@ -147,36 +169,52 @@ RegValue RegValue::fromBinary(const QByteArray& b)
     return v;
 }
 
+bool RegKey::operator==(const RegKey& other) const
+{
+    return path == other.path && values == other.values && leading == other.leading && notes == other.notes;
+}
+
+void RegKey::reindex()
+{
+    m_index.clear();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        m_index.insert(values[i].first.toLower(), i);
+    }
+}
+
 const RegValue* RegKey::find(const QString& name) const
 {
-    for (const auto& [n, v] : values) {
-        if (n.compare(name, Qt::CaseInsensitive) == 0) {
-            return &v;
-        }
-    }
-    return nullptr;
+    const auto it = m_index.constFind(name.toLower());
+    return it == m_index.constEnd() ? nullptr : &values[*it].second;
 }
 
 void RegKey::set(const QString& name, const RegValue& value)
 {
-    for (auto& [n, v] : values) {
-        if (n.compare(name, Qt::CaseInsensitive) == 0) {
-            v = value;
-            return;
-        }
+    const QString lower = name.toLower();
+    const auto it = m_index.constFind(lower);
+    if (it != m_index.constEnd()) {
+        values[*it].second = value;
+        return;
     }
+    m_index.insert(lower, values.size());
     values.emplace_back(name, value);
 }
 
 bool RegKey::remove(const QString& name)
 {
-    const auto it = std::find_if(values.begin(), values.end(), [&](const auto& nv) {
-        return nv.first.compare(name, Qt::CaseInsensitive) == 0;
-    });
-    if (it == values.end()) {
+    const QString lower = name.toLower();
+    const auto it = m_index.constFind(lower);
+    if (it == m_index.constEnd()) {
         return false;
     }
-    values.erase(it);
+    const std::size_t at = *it;
+    const QStringList removedNotes = notes.take(lower);
+    values.erase(values.begin() + std::ptrdiff_t(at));
+    if (!removedNotes.isEmpty() && at < values.size()) {
+        const QString next = values[at].first.toLower();
+        notes[next] = removedNotes + notes.value(next);
+    }
+    reindex();
     return true;
 }
 
@@ -282,10 +320,15 @@ std::optional<RegDocument> RegDocument::parse(QByteArrayView raw, RegParseError*
     }
 
     RegDocument doc;
-    const QStringList lines = text.split(u'\n');
+    QStringList lines = text.split(u'\n');
+    if (lines.size() > 1 && lines.last().isEmpty()) {
+        lines.removeLast();   // the end of the last line, not a line of its own
+    }
     bool headerSeen = false;
     RegKey* current = nullptr;
     bool currentDeleted = false;
+    // Comment and blank lines wait for the key or value they stand before.
+    QStringList pending;
 
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int lineNo = int(i) + 1;
@@ -293,8 +336,9 @@ std::optional<RegDocument> RegDocument::parse(QByteArrayView raw, RegParseError*
         if (line.endsWith(u'\r')) {
             line.chop(1);
         }
-        // Value lines may continue over several lines with a final backslash.
-        while (line.endsWith(u'\\') && !line.trimmed().startsWith(u'[') && i + 1 < lines.size()) {
+        // Only hex values continue over several lines, with a final
+        // backslash; a comment that ends with one ends there.
+        while (line.endsWith(u'\\') && continuesAsHex(line) && i + 1 < lines.size()) {
             line.chop(1);
             QString next = lines[++i];
             if (next.endsWith(u'\r')) {
@@ -304,6 +348,7 @@ std::optional<RegDocument> RegDocument::parse(QByteArrayView raw, RegParseError*
         }
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u';')) {
+            pending.append(line);
             continue;
         }
         if (!headerSeen) {
@@ -311,6 +356,7 @@ std::optional<RegDocument> RegDocument::parse(QByteArrayView raw, RegParseError*
                 return fail(lineNo, QStringLiteral("the first line is not \"%1\"").arg(QString::fromUtf8(kHeader)));
             }
             headerSeen = true;
+            doc.m_prologue = std::exchange(pending, {});
             continue;
         }
         if (trimmed.startsWith(u'[')) {
@@ -336,6 +382,10 @@ std::optional<RegDocument> RegDocument::parse(QByteArrayView raw, RegParseError*
             } else {
                 current = &doc.createKey(keyPath);
                 currentDeleted = false;
+                current->leading += std::exchange(pending, {});
+                if (current->leading == QStringList{QString()}) {
+                    current->leading.clear();   // the usual separator
+                }
             }
             continue;
         }
@@ -379,6 +429,7 @@ std::optional<RegDocument> RegDocument::parse(QByteArrayView raw, RegParseError*
             current->set(name, RegValue::fromString(*s));
         } else if (data == u"-") {
             current->remove(name);
+            continue;   // its comments wait for what comes next
         } else if (data.startsWith(u"dword:", Qt::CaseInsensitive)) {
             const QStringView digits = data.mid(6).trimmed();
             bool ok = !digits.isEmpty() && digits.size() <= 8
@@ -421,19 +472,38 @@ std::optional<RegDocument> RegDocument::parse(QByteArrayView raw, RegParseError*
         } else {
             return fail(lineNo, QStringLiteral("the value's data is not of a known form"));
         }
+        if (!pending.isEmpty()) {
+            current->notes[name.toLower()] += std::exchange(pending, {});
+        }
     }
     if (!headerSeen && !text.trimmed().isEmpty()) {
         return fail(1, QStringLiteral("the header line is missing"));
+    }
+    if (headerSeen) {
+        doc.m_trailing = pending;
     }
     return doc;
 }
 
 QByteArray RegDocument::toText() const
 {
-    QString out = QString::fromUtf8(kHeader) + QStringLiteral("\n");
+    QString out;
+    for (const QString& line : m_prologue) {
+        out += line + u'\n';
+    }
+    out += QString::fromUtf8(kHeader) + u'\n';
     for (const auto& [lower, k] : m_keys) {
-        out += QStringLiteral("\n[%1\\%2]\n").arg(kHive, k.path);
+        if (k.leading.isEmpty()) {
+            out += u'\n';
+        }
+        for (const QString& line : k.leading) {
+            out += line + u'\n';
+        }
+        out += QStringLiteral("[%1\\%2]\n").arg(kHive, k.path);
         for (const auto& [name, v] : k.values) {
+            for (const QString& line : k.notes.value(name.toLower())) {
+                out += line + u'\n';
+            }
             const QString lhs = (name.isEmpty() ? QStringLiteral("@") : quote(name)) + u'=';
             switch (v.type) {
             case RegValue::Type::String:
@@ -452,6 +522,9 @@ QByteArray RegDocument::toText() const
             }
             out += u'\n';
         }
+    }
+    for (const QString& line : m_trailing) {
+        out += line + u'\n';
     }
     return out.toUtf8();
 }

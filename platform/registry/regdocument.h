@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +12,8 @@
 
 // The registry store's content and its text form, the registry editor's
 // export format ("Windows Registry Editor Version 5.00"), so that people can
-// read and edit it. No input/output here: parsing and writing only.
+// read and edit it: their comments (";") and blank lines stay where they
+// wrote them. No input/output here: parsing and writing only.
 
 struct RegValue {
     enum class Type { String, DWord, Binary, Other };
@@ -31,12 +33,22 @@ struct RegValue {
 struct RegKey {
     QString path;                                          // as written, without the hive
     std::vector<std::pair<QString, RegValue>> values;      // in the order they were added
+    // What a person wrote around the values, kept through every write:
+    // comment and blank lines before the key's line (none: the one blank
+    // line that separates keys), and before each value (by lower-case name).
+    QStringList leading;
+    QHash<QString, QStringList> notes;
 
-    bool operator==(const RegKey&) const = default;
+    bool operator==(const RegKey& other) const;
 
     const RegValue* find(const QString& name) const;
     void set(const QString& name, const RegValue& value);
+    // A removed value's notes pass to the value after it.
     bool remove(const QString& name);
+
+private:
+    void reindex();
+    QHash<QString, std::size_t> m_index;   // lower-case name to its place in values
 };
 
 struct RegParseError {
@@ -69,4 +81,6 @@ public:
 
 private:
     std::map<QString, RegKey> m_keys;   // by lower-cased normalised path
+    QStringList m_prologue;             // comment and blank lines before the header
+    QStringList m_trailing;             // and after the last value
 };

@@ -24,13 +24,13 @@ Registry::Registry(RegistryStore& store) : m_store(store) {}
 
 bool Registry::openKey(const QString& key, bool canCreate)
 {
-    RegDocument doc = m_store.load();
-    if (!doc.keyExists(key)) {
+    std::shared_ptr<const RegDocument> doc = m_store.content();
+    if (!doc->keyExists(key)) {
         if (!canCreate) {
             return false;
         }
-        m_store.update([&](RegDocument& d) { d.createKey(key); });
-        doc = m_store.load();
+        m_store.update([key](RegDocument& d) { d.createKey(key); });
+        doc = m_store.content();
     }
     m_snapshot = std::move(doc);
     m_key = RegDocument::normalise(key);
@@ -40,7 +40,7 @@ bool Registry::openKey(const QString& key, bool canCreate)
 void Registry::closeKey()
 {
     m_key.clear();
-    m_snapshot = {};
+    m_snapshot.reset();
 }
 
 void Registry::requireOpen() const
@@ -52,15 +52,15 @@ void Registry::requireOpen() const
 
 bool Registry::keyExists(const QString& key) const
 {
-    return m_store.load().keyExists(key);
+    return m_store.content()->keyExists(key);
 }
 
 bool Registry::deleteKey(const QString& key)
 {
-    bool removed = false;
-    m_store.update([&](RegDocument& d) { removed = d.deleteKey(key); });
+    const bool removed = m_store.content()->keyExists(key) && !RegDocument::normalise(key).isEmpty();
+    m_store.update([key](RegDocument& d) { d.deleteKey(key); });
     if (!m_key.isEmpty()) {
-        m_snapshot.deleteKey(key);
+        m_snapshot = m_store.content();
     }
     return removed;
 }
@@ -68,7 +68,7 @@ bool Registry::deleteKey(const QString& key)
 const RegValue* Registry::value(const QString& name) const
 {
     requireOpen();
-    const RegKey* k = m_snapshot.key(m_key);
+    const RegKey* k = m_snapshot->key(m_key);
     return k == nullptr ? nullptr : k->find(name);
 }
 
@@ -81,7 +81,7 @@ QStringList Registry::valueNames() const
 {
     requireOpen();
     QStringList names;
-    if (const RegKey* k = m_snapshot.key(m_key)) {
+    if (const RegKey* k = m_snapshot->key(m_key)) {
         for (const auto& [n, v] : k->values) {
             names.append(n);
         }
@@ -92,10 +92,11 @@ QStringList Registry::valueNames() const
 bool Registry::deleteValue(const QString& name)
 {
     requireOpen();
-    bool removed = false;
     const QString key = m_key;
-    m_store.update([&](RegDocument& d) { removed = d.createKey(key).remove(name); });
-    m_snapshot.createKey(m_key).remove(name);
+    const RegKey* k = m_store.content()->key(key);
+    const bool removed = k != nullptr && k->find(name) != nullptr;
+    m_store.update([key, name](RegDocument& d) { d.createKey(key).remove(name); });
+    m_snapshot = m_store.content();
     return removed;
 }
 
@@ -144,8 +145,8 @@ void Registry::write(const QString& name, const RegValue& v)
 {
     requireOpen();
     const QString key = m_key;
-    m_store.update([&](RegDocument& d) { d.createKey(key).set(name, v); });
-    m_snapshot.createKey(m_key).set(name, v);
+    m_store.update([key, name, v](RegDocument& d) { d.createKey(key).set(name, v); });
+    m_snapshot = m_store.content();
 }
 
 void Registry::writeString(const QString& name, const QString& text)

@@ -15,7 +15,8 @@ public:
 };
 
 // One access to the current user's registry: open one key, read or write its
-// values, close. Every write reaches the store at once. Key paths are
+// values, close. Every write reaches the store at once (or the open batch,
+// which writes them together). Key paths are
 // relative to the current user's hive: "\Software\Tarnquill\Velmora\Options".
 class Registry {
 public:
@@ -59,5 +60,5 @@ private:
 
     RegistryStore& m_store;
     QString m_key;          // empty while no key is open
-    RegDocument m_snapshot; // the store as read when the key was opened, plus our writes
+    std::shared_ptr<const RegDocument> m_snapshot; // the store as of our last access
 };

@@ -1,9 +1,9 @@
 #include "platform/registry/regstore.h"
 
 #include "platform/einouterror.h"
+#include "platform/fileio/fileio.h"
 #include "platform/paths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -39,62 +40,38 @@ private:
     int m_fd;
 };
 
-QByteArray readWhole(const QString& path, bool* missing)
+// Creates the folder and those above it, reporting the system's reason: a
+// file standing where a folder should be is ENOTDIR, not a vague failure.
+void makeFolders(const std::string& folder)
 {
-    *missing = false;
-    Fd fd(::open(local(path).c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) {
-            *missing = true;
-            return {};
-        }
-        throw EInOutError(errno, local(path));
-    }
-    QByteArray data;
-    char buffer[16384];
+    std::size_t from = 1;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw EInOutError(errno, local(path));
+        const std::size_t slash = folder.find('/', from);
+        const std::string part = folder.substr(0, slash);
+        if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            throw EInOutError(errno, part);
         }
-        if (n == 0) {
-            break;
+        struct stat info {};
+        if (!part.empty() && ::stat(part.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+            throw EInOutError(ENOTDIR, part);
         }
-        data.append(buffer, n);
+        if (slash == std::string::npos) {
+            return;
+        }
+        from = slash + 1;
     }
-    return data;
 }
 
-RegDocument parseFile(const QString& path)
+QString reasonOf(std::exception_ptr error)
 {
-    bool missing = false;
-    const QByteArray data = readWhole(path, &missing);
-    if (missing) {
-        return {};
-    }
-    RegParseError error;
-    auto doc = RegDocument::parse(data, &error);
-    if (!doc) {
-        throw ERegistryDamaged(path, error.line, error.message);
-    }
-    return std::move(*doc);
-}
-
-void writeAll(int fd, const QByteArray& data, const std::string& path)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw EInOutError(errno, path);
-        }
-        done += n;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ERegistryDamaged& damaged) {
+        return damaged.reason();
+    } catch (const EInOutError& failed) {
+        return QString::fromLocal8Bit(std::strerror(failed.errorCode()));
+    } catch (const std::exception& other) {
+        return QString::fromLocal8Bit(other.what());
     }
 }
 
@@ -106,6 +83,12 @@ ERegistryDamaged::ERegistryDamaged(const QString& path, int line, const QString&
     , m_line(line)
     , m_reason(reason)
 {
+}
+
+bool RegistryStore::Stamp::operator==(const Stamp& o) const
+{
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+        && modified.tv_nsec == o.modified.tv_nsec;
 }
 
 RegistryStore& RegistryStore::instance()
@@ -121,53 +104,99 @@ QString RegistryStore::defaultPath()
 
 RegistryStore::RegistryStore(QString path) : m_path(std::move(path)) {}
 
-RegDocument RegistryStore::load() const
+// The file's current content, parsed only when it changed since it was last
+// read or written. Called under the lock.
+std::shared_ptr<const RegDocument> RegistryStore::fresh()
 {
-    std::lock_guard guard(m_mutex);
-    if (m_memory) {
-        return *m_memory;
+    const std::string path = local(m_path);
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno != ENOENT) {
+            throw EInOutError(errno, path);
+        }
+        if (m_stamp || !m_cache) {
+            m_cache = std::make_shared<const RegDocument>();
+            m_stamp.reset();
+        }
+        return m_cache;
     }
-    return parseFile(m_path);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        throw EInOutError(errno, path);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        throw EInOutError(EISDIR, path);
+    }
+    const Stamp stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    if (m_cache && m_stamp && *m_stamp == stamp) {
+        return m_cache;
+    }
+    QByteArray data;
+    data.reserve(qsizetype(std::min<off_t>(info.st_size, 64 << 20)));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw EInOutError(errno, path);
+        }
+        if (n == 0) {
+            break;
+        }
+        data.append(buffer, n);
+    }
+    ++m_fileReads;
+    RegParseError error;
+    auto doc = RegDocument::parse(data, &error);
+    if (!doc) {
+        throw ERegistryDamaged(m_path, error.line, error.message);
+    }
+    m_cache = std::make_shared<const RegDocument>(std::move(*doc));
+    m_stamp = stamp;
+    return m_cache;
 }
 
-void RegistryStore::update(const std::function<void(RegDocument&)>& change)
+// Takes the lock on the file beside the store, creating the folders first.
+void RegistryStore::lockFile(int& lockFd)
 {
-    std::lock_guard guard(m_mutex);
-    if (m_memory) {
-        change(*m_memory);
-        return;
-    }
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        throw EInOutError(EACCES, local(folder));
-    }
+    makeFolders(local(QFileInfo(m_path).absolutePath()));
     const std::string lockPath = local(m_path + QStringLiteral(".lock"));
-    Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock.get() < 0) {
+    lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd < 0) {
         throw EInOutError(errno, lockPath);
     }
-    while (::flock(lock.get(), LOCK_EX) != 0) {
+    while (::flock(lockFd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            throw EInOutError(errno, lockPath);
+            const int error = errno;
+            ::close(lockFd);
+            lockFd = -1;
+            throw EInOutError(error, lockPath);
         }
     }
-    // Re-read under the lock: another process may have written since.
-    RegDocument doc = parseFile(m_path);
-    change(doc);
-    const QByteArray text = doc.toText();
+}
 
+// Replaces the file with doc. Called under the lock file's lock.
+void RegistryStore::writeFile(const RegDocument& doc)
+{
+    const QByteArray text = doc.toText();
     const std::string finalPath = local(m_path);
     const std::string tempPath = finalPath + ".new";
+    Stamp stamp;
     {
         Fd out(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (out.get() < 0) {
             throw EInOutError(errno, tempPath);
         }
         try {
-            writeAll(out.get(), text, tempPath);
-            if (::fsync(out.get()) != 0) {
+            fileio::writeAll(out.get(), text.constData(), std::size_t(text.size()), tempPath);
+            fileio::syncFile(out.get(), tempPath);
+            struct stat info {};
+            if (::fstat(out.get(), &info) != 0) {
                 throw EInOutError(errno, tempPath);
             }
+            stamp = Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
         } catch (...) {
             ::unlink(tempPath.c_str());
             throw;
@@ -178,22 +207,133 @@ void RegistryStore::update(const std::function<void(RegDocument&)>& change)
         ::unlink(tempPath.c_str());
         throw EInOutError(error, finalPath);
     }
-    Fd dir(::open(local(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) {
-        ::fsync(dir.get());
+    ++m_fileWrites;
+    m_cache = std::make_shared<const RegDocument>(doc);
+    m_stamp = stamp;
+    fileio::syncFolderOf(finalPath);
+}
+
+// A failure with a fault handler: from now on the store is the memory copy
+// keep (an empty store when nothing could be read).
+std::optional<RegistryFault> RegistryStore::toMemory(RegistryFault::Kind kind, std::exception_ptr error,
+                                                     std::shared_ptr<const RegDocument> keep)
+{
+    if (!m_faultHandler) {
+        std::rethrow_exception(error);
     }
+    RegistryFault fault;
+    fault.kind = kind;
+    fault.path = m_path;
+    fault.reason = reasonOf(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const ERegistryDamaged& damaged) {
+        fault.kind = RegistryFault::Kind::Damaged;
+        fault.line = damaged.line();
+    } catch (...) {
+    }
+    m_memory = std::make_shared<RegDocument>(keep ? *keep : RegDocument());
+    m_batchView.reset();
+    m_batchBase.reset();
+    m_batchChanges.clear();
+    return fault;
+}
+
+void RegistryStore::report(const std::optional<RegistryFault>& fault)
+{
+    if (fault && m_faultHandler) {
+        const auto handler = m_faultHandler;   // the handler may replace itself
+        handler(*fault);
+    }
+}
+
+std::shared_ptr<const RegDocument> RegistryStore::content()
+{
+    std::optional<RegistryFault> fault;
+    std::shared_ptr<const RegDocument> result;
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_memory) {
+            return m_memory;
+        }
+        if (m_batchView) {
+            return m_batchView;
+        }
+        try {
+            return fresh();
+        } catch (...) {
+            fault = toMemory(RegistryFault::Kind::Unreadable, std::current_exception(), nullptr);
+            result = m_memory;
+        }
+    }
+    report(fault);
+    return result;
+}
+
+void RegistryStore::update(const std::function<void(RegDocument&)>& change)
+{
+    std::optional<RegistryFault> fault;
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_memory) {
+            change(*m_memory);
+            return;
+        }
+        if (m_batchView) {
+            change(*m_batchView);
+            m_batchChanges.push_back(change);
+            return;
+        }
+        RegistryFault::Kind stage = RegistryFault::Kind::Unwritable;
+        std::shared_ptr<const RegDocument> base;
+        std::shared_ptr<RegDocument> doc;
+        try {
+            int lockFd = -1;
+            lockFile(lockFd);
+            const Fd lock(lockFd);
+            // The current content under the lock: another process may have
+            // written since.
+            stage = RegistryFault::Kind::Unreadable;
+            base = fresh();
+            stage = RegistryFault::Kind::Unwritable;
+            doc = std::make_shared<RegDocument>(*base);
+            change(*doc);
+            writeFile(*doc);
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (!doc) {
+                // Nothing changed yet: memory starts from what can be read.
+                if (!base && stage == RegistryFault::Kind::Unwritable) {
+                    try {
+                        base = fresh();
+                    } catch (...) {
+                    }
+                }
+                doc = std::make_shared<RegDocument>(base ? *base : RegDocument());
+                change(*doc);
+            }
+            fault = toMemory(stage, error, doc);
+        }
+    }
+    report(fault);
+}
+
+void RegistryStore::setFaultHandler(std::function<void(const RegistryFault&)> handler)
+{
+    std::lock_guard guard(m_mutex);
+    m_faultHandler = std::move(handler);
 }
 
 void RegistryStore::useMemory(const RegDocument& initial)
 {
     std::lock_guard guard(m_mutex);
-    m_memory = initial;
+    m_memory = std::make_shared<RegDocument>(initial);
 }
 
 bool RegistryStore::inMemory() const
 {
     std::lock_guard guard(m_mutex);
-    return m_memory.has_value();
+    return m_memory != nullptr;
 }
 
 void RegistryStore::useFile(const QString& path)
@@ -201,4 +341,113 @@ void RegistryStore::useFile(const QString& path)
     std::lock_guard guard(m_mutex);
     m_memory.reset();
     m_path = path;
+    m_cache.reset();
+    m_stamp.reset();
+    m_faultHandler = nullptr;
+    m_fileReads = 0;
+    m_fileWrites = 0;
+    m_batchDepth = 0;
+    m_batchBase.reset();
+    m_batchView.reset();
+    m_batchChanges.clear();
+}
+
+int RegistryStore::fileReads() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_fileReads;
+}
+
+int RegistryStore::fileWrites() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_fileWrites;
+}
+
+void RegistryStore::beginBatch()
+{
+    std::optional<RegistryFault> fault;
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_batchDepth++ > 0 || m_memory) {
+            return;
+        }
+        try {
+            m_batchBase = fresh();
+            m_batchView = std::make_shared<RegDocument>(*m_batchBase);
+        } catch (...) {
+            fault = toMemory(RegistryFault::Kind::Unreadable, std::current_exception(), nullptr);
+        }
+    }
+    report(fault);
+}
+
+void RegistryStore::abandonBatch()
+{
+    std::lock_guard guard(m_mutex);
+    if (m_batchDepth == 0 || --m_batchDepth > 0) {
+        return;
+    }
+    m_batchBase.reset();
+    m_batchView.reset();
+    m_batchChanges.clear();
+}
+
+void RegistryStore::commitBatch()
+{
+    std::optional<RegistryFault> fault;
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_batchDepth == 0 || --m_batchDepth > 0 || !m_batchView) {
+            return;
+        }
+        const std::shared_ptr<RegDocument> view = std::move(m_batchView);
+        const std::shared_ptr<const RegDocument> base = std::move(m_batchBase);
+        const auto changes = std::move(m_batchChanges);
+        m_batchChanges.clear();
+        if (changes.empty()) {
+            return;
+        }
+        try {
+            int lockFd = -1;
+            lockFile(lockFd);
+            const Fd lock(lockFd);
+            const std::shared_ptr<const RegDocument> now = fresh();
+            if (now == base) {
+                writeFile(*view);
+            } else {
+                // Another process wrote meanwhile: the batch's changes go onto
+                // what it wrote.
+                RegDocument merged = *now;
+                for (const auto& change : changes) {
+                    change(merged);
+                }
+                *view = merged;
+                writeFile(merged);
+            }
+        } catch (...) {
+            fault = toMemory(RegistryFault::Kind::Unwritable, std::current_exception(), view);
+        }
+    }
+    report(fault);
+}
+
+RegistryBatch::RegistryBatch(RegistryStore& store) : m_store(store)
+{
+    m_store.beginBatch();
+}
+
+RegistryBatch::~RegistryBatch()
+{
+    if (!m_done) {
+        m_store.abandonBatch();
+    }
+}
+
+void RegistryBatch::commit()
+{
+    if (!m_done) {
+        m_done = true;
+        m_store.commitBatch();
+    }
 }

@@ -86,6 +86,9 @@ TEST_F(VlmCipher, RoundTripInTheProgramsFormat)
     Bytes padded = plain;
     padded.resize(5008, 0);
     EXPECT_EQ(readFile(m_folder / "out/photo.jpg"), padded);
+    EXPECT_EQ(std::filesystem::status(m_folder / "out/photo.jpg").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "deciphered plaintext is readable by its owner only";
     EXPECT_EQ(m_folder.names(), (std::vector<std::string>{"out", "photo.jpg", "photo.jpg.kqf"}));
 }
 

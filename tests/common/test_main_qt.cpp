@@ -1,4 +1,5 @@
-#include <QApplication>
+#include "platform/widgets/application.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
         QDir().mkpath(home.path() + sub);
     }
     testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    // The program's own application object, so that errors escaping an event
+    // handler take the path they take in the program.
+    TApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,4 @@
-#include "app/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "controls/wlabel.h"
 #include "dialogs/aboutbox.h"
 #include "platform/memstatus.h"

@@ -1,4 +1,4 @@
-#include "app/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "controls/radiogroup.h"
 #include "controls/updown.h"
 #include "dialogs/settingsform.h"
@@ -21,13 +21,6 @@ protected:
         settingsstore::prepareStore("/opt/", QDateTime::currentDateTime());
     }
     void TearDown() override { RegistryStore::instance().useFile(RegistryStore::defaultPath()); }
-
-    static int stored(const char* name)
-    {
-        Registry reg;
-        reg.openKey(settingsstore::kOptionsKey, false);
-        return reg.readInteger(name);
-    }
 
     QTemporaryDir dir;
 };
@@ -98,47 +91,41 @@ TEST_F(SettingsFormTest, AspectIsEnabledExactlyWhenStretchIsChecked)
     EXPECT_FALSE(form.AspectCheckBox->isChecked()) << "its check mark stays as it was";
 }
 
-TEST_F(SettingsFormTest, StoredValuesLoadClampedAndSaveBack)
+// The dialog edits a copy: what it hands back is what it was given, with the
+// six values its controls hold.
+TEST_F(SettingsFormTest, EditsACopyOfTheSettingsAndHandsItBack)
 {
-    {
-        Registry reg;
-        reg.openKey(settingsstore::kOptionsKey, false);
-        reg.writeInteger("SlideDelay", 500);
-        reg.writeInteger("InactiveDelay", -4);
-        reg.writeInteger("DeleteMode", 1);
-        reg.writeBool("Loop", true);
-        reg.writeBool("Stretch", true);
-        reg.writeBool("Aspect", false);
-    }
-    {
-        TSettingsForm form;
-        form.loadStored();
-        EXPECT_EQ(form.UpDown1->position(), 30);
-        EXPECT_EQ(form.UpDown2->position(), 1);
-        EXPECT_EQ(form.DeleteRadioGroup->itemIndex(), 1);
-        EXPECT_TRUE(form.LoopCheckBox->isChecked());
-        EXPECT_TRUE(form.StretchCheckBox->isChecked());
-        EXPECT_TRUE(form.AspectCheckBox->isEnabled());
-        EXPECT_FALSE(form.AspectCheckBox->isChecked());
-        form.UpDown1->setPosition(5);
-        form.StretchCheckBox->setChecked(false);
-    }
-    EXPECT_EQ(stored("SlideDelay"), 5);
-    EXPECT_EQ(stored("InactiveDelay"), 1);
-    EXPECT_EQ(stored("DeleteMode"), 1);
-    EXPECT_EQ(stored("Loop"), 1);
-    EXPECT_EQ(stored("Stretch"), 0);
-    EXPECT_EQ(stored("Aspect"), 0);
-}
+    Settings given = Settings::firstRun("/pictures/");
+    given.SlideDelay = 500;
+    given.InactiveDelay = -4;
+    given.DeleteMode = 1;
+    given.Loop = true;
+    given.Stretch = true;
+    given.Aspect = false;
+    given.Left = 77;
+    TSettingsForm form;
+    form.setSettings(given);
+    EXPECT_EQ(form.UpDown1->position(), 30) << "brought into the control's range";
+    EXPECT_EQ(form.UpDown2->position(), 1);
+    EXPECT_EQ(form.DeleteRadioGroup->itemIndex(), 1);
+    EXPECT_TRUE(form.LoopCheckBox->isChecked());
+    EXPECT_TRUE(form.StretchCheckBox->isChecked());
+    EXPECT_TRUE(form.AspectCheckBox->isEnabled());
+    EXPECT_FALSE(form.AspectCheckBox->isChecked());
 
-TEST_F(SettingsFormTest, NothingIsSavedWithoutTheOptionsKey)
-{
-    Registry().deleteKey(settingsstore::kOptionsKey);
-    {
-        TSettingsForm form;
-        form.UpDown1->setPosition(9);
-    }
-    EXPECT_FALSE(Registry().keyExists(settingsstore::kOptionsKey));
+    form.UpDown1->setPosition(5);
+    form.StretchCheckBox->setChecked(false);
+    Settings expected = given;
+    expected.SlideDelay = 5;
+    expected.InactiveDelay = 1;
+    expected.Stretch = false;
+    EXPECT_EQ(form.settings(), expected) << "the values the dialog does not show come back as given";
+
+    // Given again with fitting off, the aspect box is disabled as built.
+    form.setSettings(Settings::firstRun("/"));
+    EXPECT_FALSE(form.AspectCheckBox->isEnabled());
+    EXPECT_TRUE(form.AspectCheckBox->isChecked());
+    EXPECT_EQ(form.settings(), Settings::firstRun("/"));
 }
 
 TEST_F(SettingsFormTest, UnsavePassPhraseEmptiesTheStoredValue)

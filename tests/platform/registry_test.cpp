@@ -236,6 +236,59 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"InvalidUtf8", kHead + "\"a\"=\"\xff\"\n", 1}),
     [](const testing::TestParamInfo<ParseCase>& c) { return std::string(c.param.name); });
 
+// A file edited by hand: its comments and blank lines stay where they were
+// written through every write, and a comment that ends in a backslash ends
+// there; only hex values go on to the next line.
+TEST_F(RegistryTest, HandWrittenCommentsSurviveWritesAndEndAtTheirLine)
+{
+    const QByteArray handWritten = "; settings of my viewer\n"
+                                   "Windows Registry Editor Version 5.00\n"
+                                   "\n"
+                                   "; the options, tuned by hand \\\n"
+                                   "[HKEY_CURRENT_USER\\Software\\Tarnquill\\Velmora\\Options]\n"
+                                   "; slower than the default\\\n"
+                                   "\"SlideDelay\"=dword:00000009\n"
+                                   "\n"
+                                   "\n"
+                                   "   ; indented, before the loop\n"
+                                   "\"Loop\"=dword:00000001\n"
+                                   "\"Key\"=hex:01,02,\\\n"
+                                   "  03\n"
+                                   "\n"
+                                   "; the window\n"
+                                   "[HKEY_CURRENT_USER\\Software\\Tarnquill\\Velmora\\Position]\n"
+                                   "\"Left\"=dword:00000010\n"
+                                   "; the end\n";
+    writeFileBytes(handWritten);
+    {
+        Registry reg(store);
+        ASSERT_TRUE(reg.openKey(kOptions, false));
+        EXPECT_EQ(reg.readInteger("SlideDelay"), 9) << "the comment above did not swallow it";
+        EXPECT_EQ(reg.readInteger("Loop"), 1);
+        EXPECT_EQ(reg.valueNames(), QStringList({"SlideDelay", "Loop", "Key"}));
+        reg.writeInteger("SlideDelay", 4);
+        reg.writeInteger("Aspect", 1);
+        reg.deleteValue("Loop");
+    }
+    EXPECT_EQ(fileBytes(), "; settings of my viewer\n"
+                           "Windows Registry Editor Version 5.00\n"
+                           "\n"
+                           "; the options, tuned by hand \\\n"
+                           "[HKEY_CURRENT_USER\\Software\\Tarnquill\\Velmora\\Options]\n"
+                           "; slower than the default\\\n"
+                           "\"SlideDelay\"=dword:00000004\n"
+                           "\n"
+                           "\n"
+                           "   ; indented, before the loop\n"
+                           "\"Key\"=hex:01,02,03\n"
+                           "\"Aspect\"=dword:00000001\n"
+                           "\n"
+                           "; the window\n"
+                           "[HKEY_CURRENT_USER\\Software\\Tarnquill\\Velmora\\Position]\n"
+                           "\"Left\"=dword:00000010\n"
+                           "; the end\n");
+}
+
 TEST(RegDocumentText, WrittenTextParsesBackToTheSameDocument)
 {
     RegDocument doc;

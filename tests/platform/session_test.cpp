@@ -1,10 +1,14 @@
 #include "platform/autostart.h"
+#include "platform/paths.h"
 #include "platform/singleinstance.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/file.h>
 
 namespace {
 
@@ -24,6 +28,63 @@ TEST(SingleInstance, OnlyTheFirstHolderOfANameRuns)
     }
     const SingleInstance again(QStringLiteral("DEZI Ridiz Ozozoz program"));
     EXPECT_TRUE(again.isFirst()) << "the lock goes with the instance";
+}
+
+// Without a runtime folder the lock lives in a folder of the user's own, so
+// that a lock left in the shared temporary folder under the same name (as
+// another user's run leaves it) stops nobody.
+TEST(SingleInstance, WithoutARuntimeFolderTheLockIsTheUsersOwn)
+{
+    QTemporaryDir place;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CACHE_HOME", (place.path() + "/cache").toLocal8Bit());
+    QDir().mkpath(place.path() + "/tmp");
+    qputenv("TMPDIR", (place.path() + "/tmp").toLocal8Bit());
+    {
+        const QString name = QStringLiteral("DEZI Ridiz Ozozoz program");
+        QFile shared(place.path() + "/tmp/DEZI_Ridiz_Ozozoz_program.lock");
+        ASSERT_TRUE(shared.open(QIODevice::ReadWrite));
+        ASSERT_EQ(::flock(shared.handle(), LOCK_EX | LOCK_NB), 0);
+
+        const SingleInstance first(name);
+        EXPECT_TRUE(first.isFirst());
+        EXPECT_TRUE(first.lockPath().startsWith(place.path() + "/cache/")) << first.lockPath().toStdString();
+        const SingleInstance second(name);
+        EXPECT_FALSE(second.isFirst());
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("XDG_CACHE_HOME", cache);
+    qputenv("TMPDIR", tmp);
+    if (cache.isEmpty()) {
+        qunsetenv("XDG_CACHE_HOME");
+    }
+    if (tmp.isEmpty()) {
+        qunsetenv("TMPDIR");
+    }
+}
+
+// A first run browses the user's pictures folder, or the home folder when
+// there is none; never the program's own folder.
+TEST(FirstRunFolder, IsThePicturesFolderWhenItExistsElseHome)
+{
+    QTemporaryDir place;
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QDir().mkpath(config);
+    QFile dirs(config + "/user-dirs.dirs");
+    const auto pictures = [&dirs](const QString& folder) {
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        dirs.write(("XDG_PICTURES_DIR=\"" + folder + "\"\n").toUtf8());
+        dirs.close();
+    };
+    QDir().mkpath(place.path() + "/My Pictures");
+    pictures(place.path() + "/My Pictures");
+    EXPECT_EQ(paths::firstRunFolder(), place.path() + "/My Pictures/");
+    pictures(place.path() + "/Gone");
+    EXPECT_EQ(paths::firstRunFolder(), QDir::homePath() + "/");
+    dirs.remove();
 }
 
 TEST(Autostart, RunOnceEntryNamesTheProgramAndGoesAway)

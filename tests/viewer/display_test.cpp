@@ -113,15 +113,15 @@ TEST_F(DisplayTest, FittedPicturesFollowTheAspectArithmetic)
     const QString wide = picture("wide.jpg", {400, 200});
     const QString tall = picture("tall.jpg", {200, 400});
     startIn();
-    settings->StretchCheckBox->setChecked(true);
-    settings->AspectCheckBox->setChecked(true);
+    form->CurrentSettings.Stretch = true;
+    form->CurrentSettings.Aspect = true;
     const QRect fill = form->Panel2->contentsRect();
     form->ShowFile(wide);
     EXPECT_TRUE(form->HScrollBar->isHidden() && form->VScrollBar->isHidden());
     EXPECT_EQ(form->Image1->geometry(), QRect(fill.topLeft(), QSize(fill.width(), fill.width() * 200 / 400)));
     form->ShowFile(tall);
     EXPECT_EQ(form->Image1->size(), QSize(fill.height() * 200 / 400, fill.height()));
-    settings->AspectCheckBox->setChecked(false);
+    form->CurrentSettings.Aspect = false;
     form->ShowFile(wide);
     EXPECT_EQ(form->Image1->geometry(), fill);
     EXPECT_EQ(form->Image1->pixels().size(), fill.size()) << "decoded for the pixels it shows";

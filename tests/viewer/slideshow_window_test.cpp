@@ -40,7 +40,7 @@ protected:
 
     QString status() const { return form->StatusBar->Text(); }
     QString shown() const { return QFileInfo(form->ShownFile).fileName(); }
-    void setLoop(bool on) { settings->LoopCheckBox->setChecked(on); }
+    void setLoop(bool on) { form->CurrentSettings.Loop = on; }
 
     // The commands that a running show turns off.
     bool showCommandsOff() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "testsupport.h"
 #include "dialogs/settingsform.h"
 #include "viewer/viewform.h"
@@ -39,6 +39,7 @@ protected:
         settings.reset();
         form.reset();
         MessageHook = nullptr;
+        DialogHook = nullptr;
         RegistryStore::instance().useFile(RegistryStore::defaultPath());
     }
 

@@ -5,6 +5,7 @@
 #include "controls/updown.h"
 #include "platform/autostart.h"
 #include "platform/einouterror.h"
+#include "platform/paths.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
 #include "viewer/viewpane.h"
@@ -142,7 +143,7 @@ TEST_F(ViewerTest, FirstRunOpensWithTheDefaultPlacement)
     EXPECT_EQ(form->windowTitle(), "Velmora");
     EXPECT_EQ(ProgVersionText, VELMORA_PROJECT_VERSION);
     EXPECT_TRUE(form->ITypeButton->isChecked());
-    EXPECT_EQ(settings->UpDown1->position(), 3);
+    EXPECT_EQ(form->CurrentSettings, Settings::firstRun(paths::firstRunFolder()));
     EXPECT_EQ(form->Timer1.interval(), 3000);
     EXPECT_EQ(form->Timer2.interval(), 15 * 60000);
     EXPECT_TRUE(messages.empty());
@@ -154,8 +155,14 @@ TEST_F(ViewerTest, EndOfRunSavesOptionsPositionAndToolbars)
     form->DirectoryListBox1->setDirectory(folder());
     form->move(100, 120);
     form->resize(800, 600);
+    // Without a pass phrase, closing the settings returns to pictures: the
+    // kind is chosen after.
+    DialogHook = [](QDialog& dialog) {
+        static_cast<TSettingsForm&>(dialog).UpDown1->setPosition(7);
+        return 0;
+    };
+    form->SettingsButtonClick();
     form->TextFilesMenuClick();
-    settings->UpDown1->setPosition(7);
     finish();
 
     Registry reg;

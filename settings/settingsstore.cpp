@@ -1,42 +1,18 @@
-#include "app/settingsstore.h"
+#include "settings/settingsstore.h"
+
+#include "resources/strings.h"
+
+#include "settings/settings.h"
 
 namespace settingsstore {
 
 int defaultFor(const QString& key, const QString& name)
 {
-    const auto find = [&](const auto& table) -> std::optional<int> {
-        for (const IntDefault& d : table) {
-            if (name.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0) {
-                return d.value;
-            }
-        }
-        return std::nullopt;
-    };
     const bool position = RegDocument::normalise(key).compare(RegDocument::normalise(kPositionKey), Qt::CaseInsensitive) == 0;
-    return (position ? find(kPositionDefaults) : find(kOptionIntDefaults)).value_or(0);
+    return Settings::firstRunNumber(position, name);
 }
 
-void writeOptionsDefaults(Registry& reg, const QString& programFolder)
-{
-    reg.writeInteger("SlideDelay", 3);
-    reg.writeInteger("InactiveDelay", 15);
-    reg.writeInteger("ViewMode", 1);
-    reg.writeInteger("DeleteMode", 0);
-    reg.writeString("LastFolder", programFolder);
-    reg.writeString("PassPhrase", QString());
-    reg.writeBool("Loop", false);
-    reg.writeBool("Stretch", false);
-    reg.writeBool("Aspect", true);
-}
-
-void writePositionDefaults(Registry& reg)
-{
-    for (const IntDefault& d : kPositionDefaults) {
-        reg.writeInteger(QLatin1String(d.name), d.value);
-    }
-}
-
-StartState prepareStore(const QString& programFolder, const QDateTime& now)
+StartState prepareStore(const QString& firstFolder, const QDateTime& now)
 {
     StartState state;
     {
@@ -52,13 +28,13 @@ StartState prepareStore(const QString& programFolder, const QDateTime& now)
     {
         Registry reg;
         if (reg.openKey(kOptionsKey, false) == false && reg.openKey(kOptionsKey, true)) {
-            writeOptionsDefaults(reg, programFolder);
+            Settings::firstRun(firstFolder).writeFirstRunOptions(reg);
         }
     }
     {
         Registry reg;
         if (reg.openKey(kPositionKey, false) == false && reg.openKey(kPositionKey, true)) {
-            writePositionDefaults(reg);
+            Settings::firstRun(firstFolder).savePosition(reg);
         }
     }
     Registry reg;
@@ -70,6 +46,19 @@ StartState prepareStore(const QString& programFolder, const QDateTime& now)
         state.progVersionText = kProgVersion;
     }
     return state;
+}
+
+QString faultMessage(const RegistryFault& fault)
+{
+    switch (fault.kind) {
+    case RegistryFault::Kind::Damaged:
+        return LoadStr(Msg::SettingsDamaged).arg(fault.path).arg(fault.line).arg(fault.reason);
+    case RegistryFault::Kind::Unreadable:
+        return LoadStr(Msg::SettingsUnreadable).arg(fault.path, fault.reason);
+    case RegistryFault::Kind::Unwritable:
+        break;
+    }
+    return LoadStr(Msg::SettingsUnwritable).arg(fault.path, fault.reason);
 }
 
 int readInt(const Registry& reg, const QString& name)

@@ -17,29 +17,8 @@ inline const QString kPositionKey = kRootKey + QStringLiteral("\\Position");
 inline const QString kFavouritesKey = kRootKey + QStringLiteral("\\Favourites");
 inline const QString kProgVersion = QString::fromLatin1(kProgramVersion);
 
-struct IntDefault {
-    const char* name;
-    int value;
-};
-
-// In the order they are written at the first run.
-inline constexpr IntDefault kPositionDefaults[] = {
-    {"Left", 320}, {"Top", 260}, {"Width", 640}, {"Height", 460}, {"HorizSplit", 90}, {"VertSplit", 170},
-};
-
-// Defaults of the Options values that are numbers; text values are
-// LastFolder (the program's folder) and PassPhrase (empty).
-inline constexpr IntDefault kOptionIntDefaults[] = {
-    {"SlideDelay", 3}, {"InactiveDelay", 15}, {"ViewMode", 1}, {"DeleteMode", 0},
-    {"Loop", 0},       {"Stretch", 0},        {"Aspect", 1},
-};
-
 // The first-run value of a number in Options or Position.
 int defaultFor(const QString& key, const QString& name);
-
-// Writes the Options (or Position) defaults into an open key.
-void writeOptionsDefaults(Registry& reg, const QString& programFolder);
-void writePositionDefaults(Registry& reg);
 
 // What happened at start.
 struct StartState {
@@ -47,11 +26,16 @@ struct StartState {
     QString progVersionText;   // kProgVersion once the root key has been read
 };
 
-// The first-run test and version stamp: writes every default when the root
-// key is missing; replaces a different stored version; and recreates a
-// missing Options or Position key with its defaults, so that a store damaged
-// by hand never stops the program from starting.
-StartState prepareStore(const QString& programFolder, const QDateTime& now);
+// The first-run test and version stamp: writes every default (LastFolder
+// being firstFolder) when the root key is missing; replaces a different
+// stored version; and recreates a missing Options or Position key with its
+// defaults, so that a store damaged by hand never stops the program from
+// starting.
+StartState prepareStore(const QString& firstFolder, const QDateTime& now);
+
+// What the user is told when the settings file cannot be used: the file,
+// what is wrong with it, and that the run goes on with the settings in memory.
+QString faultMessage(const RegistryFault& fault);
 
 // A number from an open Options or Position key; a missing or mistyped value
 // reads as its first-run default.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+// Writing files so that what was written is on disk: the one loop that
+// writes a whole buffer, and the syncs of a file and of the folder that
+// names it. Plain C++, so that the cipher can use it as well as the settings
+// store. Every failure raises EInOutError with the system's error number and
+// the path given.
+namespace fileio {
+
+// The write call, replaceable by tests to play a device's answers.
+using WriteFn = ssize_t (*)(int fd, const void* data, std::size_t size);
+
+// Writes all of data: a write that stores less is retried for the rest, one
+// interrupted by a signal is retried, and one that stores nothing is a full
+// disk (ENOSPC) rather than a reason to try again for ever.
+void writeAll(int fd, const void* data, std::size_t size, const std::string& path, WriteFn write = nullptr);
+
+// Flushes the file's content to the device.
+void syncFile(int fd, const std::string& path);
+
+// Flushes the folder that holds path, so that a name just given to a file
+// (by rename or link) survives a crash.
+void syncFolderOf(const std::string& path);
+
+} // namespace fileio

@@ -1,0 +1,137 @@
+#include "viewerfixture.h"
+
+#include "platform/einouterror.h"
+#include "platform/paths.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/directorylistbox.h"
+#include "platform/widgets/filelistbox.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <functional>
+
+namespace {
+
+// An object whose event handler fails as a command's handler can.
+class Failing : public QObject {
+public:
+    explicit Failing(std::function<void()> fail) : m_fail(std::move(fail)) {}
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User) {
+            m_fail();
+        }
+        return QObject::event(e);
+    }
+
+private:
+    std::function<void()> m_fail;
+};
+
+void deliverFailure(const std::function<void()>& fail)
+{
+    Failing failing(fail);
+    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&failing);
+}
+
+TEST_F(ViewerTest, AnErrorEscapingAnEventHandlerReachesTheWindowsHandler)
+{
+    ASSERT_NE(TApplication::instance(), nullptr) << "tests run under the program's application object";
+    start();
+    form->DirectoryListBox1->setDirectory(folder());
+    deliverFailure([] { throw EInOutError(ENODEV, "/media/card"); });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "That Drive is not available.");
+    EXPECT_EQ(form->FileListBox1->directory(), QDir::rootPath());
+
+    // Once the window is gone, nothing is handed to it.
+    finish();
+    messages.clear();
+    deliverFailure([] { throw std::runtime_error("after the window"); });
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ViewerTest, TheHelpFileIsMadeAbsoluteOnceWhateverTheWindowsMade)
+{
+    start();
+    finish();
+    start();
+    EXPECT_EQ(HelpFile, paths::programFolder() + "vlm.html");
+}
+
+TEST_F(ViewerTest, ClosingSavesEverythingInOneWrite)
+{
+    start();
+    form->move(70, 80);
+    form->TextFilesMenuClick();
+    const int before = RegistryStore::instance().fileWrites();
+    finish();
+    EXPECT_EQ(RegistryStore::instance().fileWrites(), before + 1);
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(settingsstore::kPositionKey, false));
+    EXPECT_EQ(reg.readInteger("Left"), 70);
+    ASSERT_TRUE(reg.openKey(settingsstore::kOptionsKey, false));
+    EXPECT_EQ(reg.readInteger("ViewMode"), 3);
+    EXPECT_TRUE(reg.openKey(settingsstore::kRootKey + "\\SettingsToolbar", false));
+}
+
+struct StoreObstacle {
+    const char* name;
+    std::function<void(const QString& storePath)> make;
+};
+
+void PrintTo(const StoreObstacle& o, std::ostream* os)
+{
+    *os << o.name;
+}
+
+class StoreFault : public ViewerTest, public testing::WithParamInterface<StoreObstacle> {};
+
+// A settings file that cannot be used: one message naming the file, a run on
+// the settings in memory, and no further attempt at the file.
+TEST_P(StoreFault, IsReportedOnceAndTheProgramRunsOn)
+{
+    GetParam().make(storePath);
+    const auto snapshot = [this] {
+        QFileInfo info(storePath);
+        return info.isDir() ? QByteArray("folder") : testsupport::readFile(storePath);
+    };
+    const QByteArray before = snapshot();
+    start();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.indexOf(storePath), -1) << messages[0].text.toStdString();
+    EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(form->size(), QSize(640, 460));
+    EXPECT_EQ(form->Timer1.interval(), 3000);
+    form->move(10, 10);
+    finish();
+    EXPECT_EQ(messages.size(), 1u) << "the end of the run tries no write that would fail again";
+    EXPECT_EQ(snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, StoreFault,
+    testing::Values(StoreObstacle{"FolderWhereTheFileShouldBe", [](const QString& path) { QDir().mkpath(path); }},
+                    StoreObstacle{"FileWhereItsFolderShouldBe",
+                                  [](const QString& path) {
+                                      QFile f(QFileInfo(path).absolutePath());
+                                      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                                      f.write("a file, not a folder");
+                                  }},
+                    StoreObstacle{"RandomBytes",
+                                  [](const QString& path) {
+                                      QByteArray noise(8192, '\0');
+                                      QRandomGenerator generator(99);
+                                      for (char& c : noise) {
+                                          c = char(generator.bounded(256));
+                                      }
+                                      testsupport::writeFile(path, noise);
+                                  }}),
+    [](const testing::TestParamInfo<StoreObstacle>& o) { return std::string(o.param.name); });
+
+} // namespace
