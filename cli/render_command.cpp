@@ -11,6 +11,9 @@
 #include <QImage>
 #include <QPixmap>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -19,7 +22,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: vlm render [--pass-file FILE] [--size WxH] [--fit] [--keep-aspect] FILE OUT.png\n"
+    "Usage: vlm render [--pass-file FILE] [--size WxH] [--fit] [--keep-aspect] [--verbose] FILE OUT.png\n"
     "Renders what Velmora's view pane shows for FILE in a pane of the given size\n"
     "(640x460 unless told) into OUT.png: a picture at natural size or fitted to\n"
     "the pane, a text view or a rich-text view.\n\n"
@@ -27,6 +30,7 @@ constexpr const char* kUsage =
     "  --fit           fit pictures to the pane (the \"Full screen image\" setting)\n"
     "  --keep-aspect   keep a fitted picture's aspect ratio\n"
     "  --pass-file F   the pass phrase for an enciphered file, on F's first line\n"
+    "  --verbose       let the libraries' warnings through to standard error\n"
     "  --help          show this help and end\n";
 
 std::optional<QSize> parseSize(const char* text)
@@ -47,14 +51,54 @@ std::optional<QSize> parseSize(const char* text)
     return QSize(w, h);
 }
 
-// Qt's notes about the session (a runtime folder not set, say) are no
-// business of a command-line tool; real warnings still reach standard error.
+bool g_verbose = false;
+// Where the command's own reports go: standard error, also when the
+// libraries' output to it is silenced.
+FILE* g_report = stderr;
+
+// The libraries' notes and warnings (a runtime folder not set, a damaged
+// picture inside a metafile that is skipped) are no business of a script
+// unless it asks with --verbose; what the command itself reports, and
+// critical errors, always reach standard error.
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith(QStringLiteral("QStandardPaths"))) {
+    const bool note = type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg;
+    if (note && !g_verbose) {
         return;
     }
-    std::fprintf(stderr, "vlm render: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(g_report, "vlm render: %s\n", message.toLocal8Bit().constData());
+}
+
+// Some libraries write to standard error themselves (libpng's default error
+// handler does): their descriptor goes to /dev/null, and the command's own
+// reports keep a copy of the real one.
+void silenceLibraries()
+{
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved < 0 || null < 0) {
+        if (saved >= 0) {
+            ::close(saved);
+        }
+        if (null >= 0) {
+            ::close(null);
+        }
+        return;
+    }
+    FILE* report = ::fdopen(saved, "w");
+    if (report == nullptr || ::dup2(null, STDERR_FILENO) < 0) {
+        if (report != nullptr) {
+            std::fclose(report);
+        } else {
+            ::close(saved);
+        }
+        ::close(null);
+        return;
+    }
+    ::close(null);
+    std::setvbuf(report, nullptr, _IOLBF, 0);
+    g_report = report;
 }
 
 int usageError(const std::string& message)
@@ -79,6 +123,8 @@ int runRenderHere(int argc, char** argv)
         }
         if (std::strcmp(arg, "--fit") == 0) {
             fit = true;
+        } else if (std::strcmp(arg, "--verbose") == 0) {
+            g_verbose = true;
         } else if (std::strcmp(arg, "--keep-aspect") == 0) {
             keepAspect = true;
         } else if (std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--pass-file") == 0) {
@@ -109,6 +155,9 @@ int runRenderHere(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    if (!g_verbose) {
+        silenceLibraries();
+    }
     qInstallMessageHandler(quietMessages);
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
@@ -116,7 +165,7 @@ int runRenderHere(int argc, char** argv)
 
     const QByteArray name = QFile::encodeName(path);
     if (!QFileInfo(path).isFile()) {
-        std::fprintf(stderr, "vlm render: %s: no such file\n", name.constData());
+        std::fprintf(g_report, "vlm render: %s: no such file\n", name.constData());
         return 1;
     }
     TViewPane pane;
@@ -145,12 +194,12 @@ int runRenderHere(int argc, char** argv)
         break;
     }
     if (!error.isEmpty()) {
-        std::fprintf(stderr, "vlm render: %s: %s\n", name.constData(), error.toLocal8Bit().constData());
+        std::fprintf(g_report, "vlm render: %s: %s\n", name.constData(), error.toLocal8Bit().constData());
         return 1;
     }
     QApplication::processEvents();
     if (!pane.grab().save(out, "PNG")) {
-        std::fprintf(stderr, "vlm render: %s: cannot write the PNG\n", QFile::encodeName(out).constData());
+        std::fprintf(g_report, "vlm render: %s: cannot write the PNG\n", QFile::encodeName(out).constData());
         return 1;
     }
     return 0;

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QResizeEvent>
 #include <QLabel>
 #include <QLocale>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +48,7 @@ TATStatusbar::TATStatusbar(QWidget* parent) : QStatusBar(parent)
     for (int i = 1; i < kPanelCount; ++i) {
         addPermanentWidget(m_panels[size_t(i)]);
     }
+    fitClockPanels();
     applyMessageWidth();
     connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
     RestartTimer();
@@ -107,10 +111,12 @@ QString TATStatusbar::englishDayName(int qtDayOfWeek)
 
 void TATStatusbar::UpdateClock()
 {
+    // One reading of the clock, so that date, day and time agree at midnight.
+    const QDateTime now = Clock ? Clock() : QDateTime::currentDateTime();
     const int count = panelCount();
-    panel(count - 3)->setText(m_displayDate ? QLocale().toString(QDate::currentDate(), QStringLiteral("dd-MMM-yyyy")) : QString());
-    panel(count - 1)->setText(m_displayTime ? QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) : QString());
-    panel(count - 2)->setText(m_displayDay ? englishDayName(QDate::currentDate().dayOfWeek()) : QString());
+    panel(count - 3)->setText(m_displayDate ? QLocale().toString(now.date(), QStringLiteral("dd-MMM-yyyy")) : QString());
+    panel(count - 1)->setText(m_displayTime ? now.time().toString(QStringLiteral("HH:mm:ss")) : QString());
+    panel(count - 2)->setText(m_displayDay ? englishDayName(now.date().dayOfWeek()) : QString());
     QCoreApplication::processEvents();
 }
 
@@ -125,11 +131,52 @@ void TATStatusbar::Tick()
     }
 }
 
+// The clock panels keep their drawn widths unless the font in use needs
+// more for the longest text each can show (a desktop set to larger text).
+void TATStatusbar::fitClockPanels()
+{
+    const QFontMetrics metrics(m_panels[1]->font());
+    const QLocale locale;
+    int date = 0;
+    for (int month = 1; month <= 12; ++month) {
+        date = std::max(date, metrics.horizontalAdvance(locale.toString(QDate(2000, month, 28), QStringLiteral("dd-MMM-yyyy"))));
+    }
+    int day = 0;
+    for (int weekday = 1; weekday <= 7; ++weekday) {
+        day = std::max(day, metrics.horizontalAdvance(englishDayName(weekday)));
+    }
+    int time = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const QString d(2, QChar::fromLatin1(digit));
+        time = std::max(time, metrics.horizontalAdvance(d + u':' + d + u':' + d));
+    }
+    const QMargins margins = m_panels[1]->contentsMargins();
+    const int chrome = 2 * m_panels[1]->frameWidth() + margins.left() + margins.right() + 2;
+    const int widths[] = {std::max(kDateWidth, date + chrome), std::max(kDayWidth, day + chrome),
+                          std::max(kTimeWidth, time + chrome)};
+    m_clockWidth = 0;
+    for (int i = 1; i < kPanelCount; ++i) {
+        m_panels[size_t(i)]->setFixedWidth(widths[i - 1]);
+        m_clockWidth += widths[i - 1];
+    }
+    setFixedHeight(std::max(22, metrics.height() + 6));
+}
+
+void TATStatusbar::changeEvent(QEvent* event)
+{
+    QStatusBar::changeEvent(event);
+    // The constructor sets the font before the panels exist.
+    if (event->type() == QEvent::FontChange && m_panels[kPanelCount - 1] != nullptr) {
+        fitClockPanels();
+        applyMessageWidth();
+    }
+}
+
 void TATStatusbar::applyMessageWidth()
 {
     const QWidget* form = window();
     const int outer = form != nullptr ? form->frameGeometry().width() : width();
-    m_messageWidth = outer > kClockWidth ? outer - kClockWidth : 0;
+    m_messageWidth = outer > m_clockWidth ? outer - m_clockWidth : 0;
     // A ceiling, not a fixed width, so that the panel never holds the form
     // wider than the user makes it.
     m_panels[0]->setMinimumWidth(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -20,7 +21,7 @@ class TATStatusbar : public QStatusBar {
     Q_PROPERTY(int Interval READ Interval WRITE setInterval)
 
 public:
-    static constexpr int kClockWidth = 260;   // the three clock panels together
+    static constexpr int kClockWidth = 260;   // the three clock panels together, as drawn
     static constexpr int kPanelCount = 4;
 
     explicit TATStatusbar(QWidget* parent = nullptr);
@@ -41,12 +42,16 @@ public:
 
     // Called at the end of every tick; unassigned in this program.
     std::function<void()> OnTick;
+    // Where the clock panels read the time; the system clock when unset.
+    std::function<QDateTime()> Clock;
 
     // The panels: 0 message, then date, day name and time.
     QLabel* panel(int index) const { return m_panels.at(size_t(index)); }
     int panelCount() const { return kPanelCount; }
     // The message panel's width: the owning form's outer width less the
-    // clock's, or 0 when the form is no wider than the clock.
+    // clock's, or 0 when the form is no wider than the clock. The clock is
+    // wider than drawn only when its font needs it.
+    int clockWidth() const { return m_clockWidth; }
     int messageWidth() const { return m_messageWidth; }
 
     // The English day name of a Qt day of the week (Monday 1 .. Sunday 7).
@@ -57,15 +62,18 @@ public:
 protected:
     virtual void Tick();
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void RestartTimer();
     void applyMessageWidth();
+    void fitClockPanels();
     void watchForm();
 
     QWidget* m_watchedForm = nullptr;
+    int m_clockWidth = kClockWidth;
 
     std::array<QLabel*, kPanelCount> m_panels{};
     QTimer m_timer;

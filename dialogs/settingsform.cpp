@@ -1,6 +1,7 @@
 #include "dialogs/settingsform.h"
 
 #include "settings/settingsstore.h"
+#include "controls/captionfit.h"
 #include "controls/radiogroup.h"
 #include "controls/updown.h"
 
@@ -15,10 +16,12 @@
 
 namespace {
 
+// Arial 13 pixels high at the standard 96 dpi, given in points so that it
+// follows a desktop whose text is set larger.
 QFont arial13()
 {
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
+    font.setPointSizeF(13 * 72.0 / 96);
     return font;
 }
 
@@ -93,6 +96,9 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
     CloseButton->setGeometry(10, 245, 249, 25);
     CloseButton->setFont(arial);
     CloseButton->setDefault(true);
+
+    // The places above were drawn for Windows' fonts: no caption is cut.
+    captionfit::growToFit(this);
 
     connect(StretchCheckBox, &QCheckBox::toggled, this, [this] { StretchCheckBoxClick(); });
     connect(ForgetButton, &QPushButton::clicked, this, [this] { ForgetButtonClick(); });

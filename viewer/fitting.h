@@ -9,8 +9,10 @@ namespace fitting {
 // A picture of size picture fitted into a pane whose fill area is fill.
 // With aspect, the side to fit is chosen by the picture's orientation alone:
 // a wide picture takes the pane's width and its height follows (it may then
-// be taller than the pane), any other takes the pane's height. 32-bit integer
-// arithmetic, the division truncating. Empty when the picture has no area.
+// be taller than the pane), any other takes the pane's height. The products
+// are 64-bit integers, the division truncates, no side goes below one pixel
+// and the result is clamped to a widget's largest side (32767). Empty when
+// the picture has no area.
 QSize fitPicture(QSize fill, QSize picture, bool aspect);
 
 // Rounding up: (a + b - 1) / b.

@@ -37,7 +37,7 @@ class SlidePrefetcher;
 extern QString ApplicationTitle;   // "Velmora"
 extern QString HelpFile;           // the user guide, made absolute at start
 extern QString ChosenFolder;       // last folder chosen in the folder dialogs
-extern QString ProgVersionText;    // "1.10" once the root key has been read
+extern QString ProgVersionText;    // the program's version once the root key has been read
 
 // Shows a message box captioned with the application title. Tests replace
 // the box through MessageHook so that nothing modal blocks them.
@@ -222,13 +222,13 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     QMenu* createPopupMenu() override;
 
 private:
@@ -242,6 +242,9 @@ private:
     slideshow::Selected selectedItems() const;
     void showSlide(int index);
     void prefetchNext();
+    // The window's look at every key before the focused control: true when
+    // FormKeyDown consumed it.
+    bool previewKey(QObject* watched, QEvent* event);
     void selectFirstItem();
     void endShow();
     // Gives the commands back as without a show after a reset of another area.
@@ -249,6 +252,7 @@ private:
     std::unique_ptr<QPrinter> printer();
 
     TSettingsForm* m_settings = nullptr;
+    QString m_startFolder;   // the command line's relative paths start here
     bool m_destroyed = false;
     bool m_startupDone = false;
     int m_exitCode = 0;

@@ -31,16 +31,12 @@ QIcon icon(const char* name)
 
 // A hint is the tooltip and the status-bar text joined by a bar; without a
 // bar the whole text serves both.
-void setHint(QWidget* widget, const QString& hint)
+// Widgets and actions alike.
+template <typename Target>
+void setHint(Target* target, const QString& hint)
 {
-    widget->setToolTip(hint.section(u'|', 0, 0));
-    widget->setStatusTip(hint.contains(u'|') ? hint.section(u'|', 1) : hint);
-}
-
-void setHint(QAction* action, const QString& hint)
-{
-    action->setToolTip(hint.section(u'|', 0, 0));
-    action->setStatusTip(hint.contains(u'|') ? hint.section(u'|', 1) : hint);
+    target->setToolTip(hint.section(u'|', 0, 0));
+    target->setStatusTip(hint.contains(u'|') ? hint.section(u'|', 1) : hint);
 }
 
 QToolBar* makeToolbar(QMainWindow* window, const QString& name, const QString& caption)

@@ -39,13 +39,12 @@ private:
 
 void TViewForm::ShowFile(const QString& path)
 {
-    // 1
+    // The status bar names the file first, even when it cannot be shown.
     StatusBar->setText(LoadStr(Msg::StatusFile) + QFileInfo(path).fileName());
-    // 2: enciphered files are shown once their pass phrase can decipher them.
+    // Enciphered files are shown once their pass phrase can decipher them.
     const bool enciphered = path.endsWith(QLatin1String(kEncipheredExtension), Qt::CaseInsensitive);
-    // 3
     ShownFile = path;
-    // 4
+    // The view that suits the file's kind shows it.
     switch (FileKind(path)) {
     case fkText:
     case fkRichText: {
@@ -82,11 +81,11 @@ void TViewForm::ShowFile(const QString& path)
     case fkEncrypted:
         break;
     }
-    // 6
+    // Unless a slide show runs, the view clears after the inactive delay.
     if (!Timer1.isActive() && !Timer2.isActive()) {
         Timer2.start();
     }
-    // 7
+    // What is shown can be printed, except during a slide show.
     if (!StopButton->isEnabled()) {
         PrintButton->setEnabled(true);
     }

@@ -17,7 +17,9 @@
 #include "viewer/slideprefetch.h"
 #include "viewer/viewpane.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
@@ -97,15 +99,11 @@ TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
     Timer2.setInterval(60000);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
-    // Keys reach FormKeyDown before the focused control (F1 among them).
+    // PopupMenu1 is the context menu of the whole window, the text views and
+    // scroll bars (which bring menus of their own) included; and the menu's
+    // hints, which stop at the menu's own window, are taken from there. Keys
+    // reach FormKeyDown before the focused control (F1 among them).
     qApp->installEventFilter(this);
-    for (QWidget* w : {static_cast<QWidget*>(FileListBox1), static_cast<QWidget*>(DirectoryListBox1),
-                       static_cast<QWidget*>(Panel2), static_cast<QWidget*>(Image1)}) {
-        w->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) {
-            PopupMenu1->popup(w->mapToGlobal(at));
-        });
-    }
     FormCreate();
 }
 
@@ -117,21 +115,23 @@ TViewForm::~TViewForm()
 
 void TViewForm::FormCreate()
 {
-    // 1
+    // The slide show starts at the first entry; the list shows pictures.
     SlideIndex = 0;
     FileListBox1->setMask(ImageMask);
     DeleteInputs = false;
-    // 2: hints reach the status bar through event(); errors through
+    // Hints reach the status bar through event(); errors through
     // AppException; the end of the session through HookProc.
     HelpFile = paths::programFolder() + kHelpFileName;
     if (auto* app = TApplication::instance()) {
         app->OnException = [this](std::exception_ptr error) { AppException(error); };
     }
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { HookProc(); });
-    // 3
+    // Nothing recycled and no pass phrase yet; the browser opens where the
+    // program was started.
     FilesRecycled = false;
     PassPhrase.clear();
     ChosenFolder = paths::currentFolder(QString());
+    m_startFolder = ChosenFolder;
     {
         // The browser starts in the start-up folder with nothing selected.
         const QSignalBlocker blockDirs(DirectoryListBox1);
@@ -142,9 +142,8 @@ void TViewForm::FormCreate()
             DirectoryListBox1->setDirectory(QDir::rootPath());
         }
     }
-    // 4: the deferred start-up runs once the window is shown.
+    // The deferred start-up runs once the window is shown.
     QMetaObject::invokeMethod(this, [this] { WMStartup(); }, Qt::QueuedConnection);
-    // 5
     // A settings file that cannot be read or written is reported once; the
     // run goes on with the settings in memory.
     RegistryStore::instance().setFaultHandler([this](const RegistryFault& fault) {
@@ -152,16 +151,13 @@ void TViewForm::FormCreate()
     });
     ProgVersionText = settingsstore::prepareStore(paths::firstRunFolder(), QDateTime::currentDateTime()).progVersionText;
     restorePosition();
-    // 6
     restoreToolbars();
-    // 7: the dock background is set by the style sheet of the composition.
-    // 8
+    // The dock background is set by the style sheet of the composition; the
+    // "About Velmora" item ends the context menu.
     setAcceptDrops(true);
-    // 9: the "About Velmora" item ends the context menu.
-    // 10
+    // The commands follow the (still empty) file list; the view pane lays
+    // out its scroll bars itself, and the picture goes home.
     EncryptMode();
-    // 11: the view pane lays out its scroll bars and views itself.
-    // 12
     ResetImage();
 }
 
@@ -221,18 +217,18 @@ void TViewForm::WMStartup()
     {
         Registry reg;
         if (reg.openKey(settingsstore::kOptionsKey, false)) {
-            // 1.1: a remembered pass phrase is restored, or the dialog opens.
+            // A remembered pass phrase is restored, or the dialog opens.
             const QString remembered = settingsstore::readText(reg, "PassPhrase");
             if (remembered.isEmpty()) {
                 PasswordButtonClick();
             } else {
                 IsPassPhraseSet();
             }
-            // 1.2, 1.3: the settings of the run and the two timers.
+            // The settings of the run and the two timers' delays.
             CurrentSettings.loadOptions(reg);
             Timer1.setInterval(CurrentSettings.SlideDelay * 1000);
             Timer2.setInterval(CurrentSettings.InactiveDelay * 60000);
-            // 1.4
+            // The browser returns to the last folder, or to the root when it is gone.
             if (!CurrentSettings.LastFolder.isEmpty()) {
                 try {
                     pointBrowserAt(CurrentSettings.LastFolder);
@@ -242,7 +238,7 @@ void TViewForm::WMStartup()
                 }
             }
         }
-        // 2: a missing Options key or value reads as the first-run mode.
+        // A missing Options key or value reads as the first-run mode.
         viewMode = CurrentSettings.ViewMode;
     }
     switch (viewMode) {
@@ -261,10 +257,14 @@ void TViewForm::WMStartup()
     default:
         break;
     }
-    // 3
+    // The title again, now that the store has been read.
     setWindowTitle(ApplicationTitle);
-    // 4: the command line.
-    const QStringList& args = CommandLine;
+    // The command line: a file to show, or to print and end. The browser has since entered the last folder,
+    // so a relative path is resolved against the folder the run started in.
+    QStringList args = CommandLine;
+    if (!args.isEmpty() && !m_startFolder.isEmpty()) {
+        args[0] = QDir::cleanPath(QDir(m_startFolder).absoluteFilePath(args[0]));
+    }
     if (args.size() == 2 && args[1] == QStringLiteral("/p")) {
         SetMode(args[0]);
         PrintButtonClick();
@@ -374,6 +374,25 @@ void TViewForm::AppException(std::exception_ptr error)
 void TViewForm::ShowMyHint(const QString& hint)
 {
     StatusBar->setText(hint);
+}
+
+bool TViewForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (previewKey(watched, e)) {
+        return true;
+    }
+    if (e->type() == QEvent::StatusTip && watched == PopupMenu1) {
+        ShowMyHint(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    if (e->type() == QEvent::ContextMenu && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == this || isAncestorOf(widget)) {
+            PopupMenu1->popup(static_cast<QContextMenuEvent*>(e)->globalPos());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 bool TViewForm::event(QEvent* e)

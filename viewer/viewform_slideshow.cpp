@@ -215,15 +215,14 @@ void TViewForm::FormMouseDown(Qt::MouseButton button)
     SlideIndex = 0;
 }
 
-bool TViewForm::eventFilter(QObject* watched, QEvent* event)
+bool TViewForm::previewKey(QObject* watched, QEvent* event)
 {
-    // The window previews every key meant for one of its controls, once: a
-    // key a control passes on to its parent is not seen again.
+    // The window previews every key meant for one of its controls. A key it
+    // leaves alone changes nothing, so seeing it again as it passes up to a
+    // parent control leaves it alone again.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
-        const QWidget* focus = QApplication::focusWidget();
-        const bool firstReceiver = widget == focus || (focus == nullptr && widget == this);
-        if (firstReceiver && widget->window() == this) {
+        if (widget->window() == this) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (FormKeyDown(key->key(), key->modifiers())) {
                 event->accept();
@@ -231,7 +230,7 @@ bool TViewForm::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    return QMainWindow::eventFilter(watched, event);
+    return false;
 }
 
 void TViewForm::mousePressEvent(QMouseEvent* event)

@@ -372,8 +372,7 @@ DecodedPicture decodeJpeg(const QByteArray& data, const JpegDecodeRequest& reque
     }
     const QSize stored(static_cast<int>(job->cinfo.image_width), static_cast<int>(job->cinfo.image_height));
     job->orientation = orientationOf(*job);
-    if (rgb32Bytes(orientedSize(stored, job->orientation)) > request.memoryLimit
-        || rgb32Bytes(request.displaySize) > request.memoryLimit) {
+    if (rgb32Bytes(request.displaySize) > request.memoryLimit) {
         result.status = {PictureFailure::TooLarge, QStringLiteral("Picture needs more memory than allowed")};
         return result;
     }
@@ -388,6 +387,12 @@ DecodedPicture decodeJpeg(const QByteArray& data, const JpegDecodeRequest& reque
     }
     const QSize outStored(static_cast<int>(job->cinfo.output_width), static_cast<int>(job->cinfo.output_height));
     const QSize outOriented = orientedSize(outStored, job->orientation);
+    // The limit holds for what is decoded: at a reduced scale a picture far
+    // larger than the limit fits in it.
+    if (rgb32Bytes(outOriented) > request.memoryLimit) {
+        result.status = {PictureFailure::TooLarge, QStringLiteral("Picture needs more memory than allowed")};
+        return result;
+    }
     // libjpeg's own big arrays (a progressive file's coefficients) share the
     // limit with our output buffer.
     job->cinfo.mem->max_memory_to_use =

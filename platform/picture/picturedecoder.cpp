@@ -1,5 +1,6 @@
 #include "platform/picture/picturedecoder.h"
 
+#include "platform/picture/jpeggeometry.h"
 #include "platform/picture/jpegreader.h"
 #include "platform/picture/qtpicturereader.h"
 
@@ -11,6 +12,23 @@ namespace {
 qint64 rgb32Bytes(QSize size)
 {
     return static_cast<qint64>(size.width()) * size.height() * 4;
+}
+
+// The fewest pixels a decode of the picture can produce.
+QSize smallestDecode(PictureFormat format, QSize natural)
+{
+    switch (format) {
+    case PictureFormat::Jpeg:
+        return {jpegScaledLength(natural.width(), 1), jpegScaledLength(natural.height(), 1)};
+    case PictureFormat::EnhancedMetafile:
+    case PictureFormat::Metafile:
+        return {1, 1};
+    case PictureFormat::Bitmap:
+    case PictureFormat::Icon:
+    case PictureFormat::None:
+        break;
+    }
+    return natural;
 }
 
 PictureStatus tooLarge()
@@ -94,7 +112,10 @@ PictureStatus PictureDecoder::openData(PictureFormat format)
     if (status.ok() && size.isEmpty()) {
         status = {PictureFailure::Damaged, QStringLiteral("Picture has no size")};
     }
-    if (status.ok() && rgb32Bytes(size) > m_memoryLimit) {
+    // The limit is judged on what a decode can produce: a JPEG shown fitted
+    // decodes at as little as 1/8 scale and a metafile plays at the display
+    // size, so only a size that no decode could fit in is refused here.
+    if (status.ok() && rgb32Bytes(smallestDecode(format, size)) > m_memoryLimit) {
         status = tooLarge();
     }
     if (!status.ok()) {

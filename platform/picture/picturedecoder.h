@@ -23,8 +23,11 @@ class PictureDecoder {
 public:
     static constexpr qint64 kDefaultMemoryLimit = qint64(512) << 20;
 
-    // A picture whose declared width x height x 4 bytes exceeds the limit is
-    // refused (TooLarge), in open() already when the header says so.
+    // A decode whose width x height x 4 bytes exceeds the limit is refused
+    // (TooLarge). What is decoded counts, not the picture's own size: a JPEG
+    // fitted to a small pane decodes at a reduced scale and a metafile plays
+    // at the display size. open() refuses a picture already when even its
+    // smallest decode would not fit (a bitmap or icon decodes whole).
     void setMemoryLimit(qint64 bytes);
     qint64 memoryLimit() const { return m_memoryLimit; }
 

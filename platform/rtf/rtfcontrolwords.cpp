@@ -215,61 +215,9 @@ void Interpreter::textKeyword(Kw kw, const Token& token)
     }
 
     if (!state.chars.hidden) {
-        QChar special;
-        switch (kw) {
-        case Kw::Tab:
-            special = u'\t';
-            break;
-        case Kw::Line:
-            special = QChar::LineSeparator;
-            break;
-        case Kw::Bullet:
-            special = u'\u2022';
-            break;
-        case Kw::Emdash:
-            special = u'\u2014';
-            break;
-        case Kw::Endash:
-            special = u'\u2013';
-            break;
-        case Kw::Emspace:
-            special = u'\u2003';
-            break;
-        case Kw::Enspace:
-            special = u'\u2002';
-            break;
-        case Kw::Qmspace:
-            special = u'\u2005';
-            break;
-        case Kw::Lquote:
-            special = u'\u2018';
-            break;
-        case Kw::Rquote:
-            special = u'\u2019';
-            break;
-        case Kw::Ldblquote:
-            special = u'\u201C';
-            break;
-        case Kw::Rdblquote:
-            special = u'\u201D';
-            break;
-        case Kw::Zwj:
-            special = u'\u200D';
-            break;
-        case Kw::Zwnj:
-            special = u'\u200C';
-            break;
-        case Kw::Ltrmark:
-            special = u'\u200E';
-            break;
-        case Kw::Rtlmark:
-            special = u'\u200F';
-            break;
-        default:
-            break;
-        }
-        if (!special.isNull()) {
-            appendText(QStringView(&special, 1));
+        if (const char16_t special = specialCharacter(kw); special != 0) {
+            const QChar character(special);
+            appendText(QStringView(&character, 1));
             return;
         }
     }
@@ -410,89 +358,6 @@ void Interpreter::paraKeyword(Kw kw, const Token& token)
         return;
     case Kw::Itap:
         para.tableDepth = std::clamp(token.param, 0, DocumentBuilder::kMaxTableDepth);
-        return;
-    default:
-        return;
-    }
-}
-
-void Interpreter::fontTableKeyword(Kw kw, const Token& token)
-{
-    if (kw == Kw::F) {
-        finishFontName();
-        m_fontEntry = token.param;
-        m_fonts[m_fontEntry];
-        return;
-    }
-    if (kw != Kw::FCharset && kw != Kw::Cpg && kw != Kw::FRoman && kw != Kw::FSwiss
-        && kw != Kw::FModern && kw != Kw::FScript && kw != Kw::FDecor) {
-        return;
-    }
-    FontInfo& font = m_fonts[m_fontEntry];
-    switch (kw) {
-    case Kw::FCharset:
-        if (font.codePage == 0) {
-            font.codePage = codePageForCharset(token.param);
-        }
-        return;
-    case Kw::Cpg:
-        if (token.param > 0) {
-            font.codePage = token.param;
-        }
-        return;
-    case Kw::FRoman:
-        font.hint = QFont::Serif;
-        return;
-    case Kw::FSwiss:
-        font.hint = QFont::SansSerif;
-        return;
-    case Kw::FModern:
-        font.hint = QFont::TypeWriter;
-        return;
-    case Kw::FScript:
-        font.hint = QFont::Cursive;
-        return;
-    case Kw::FDecor:
-        font.hint = QFont::Fantasy;
-        return;
-    default:
-        return;
-    }
-}
-
-void Interpreter::pictureKeyword(Kw kw, const Token& token)
-{
-    const int value = std::clamp(token.param, 0, 1 << 24);
-    switch (kw) {
-    case Kw::PngBlip:
-        m_picture.type = PictureInfo::Type::Png;
-        return;
-    case Kw::JpegBlip:
-        m_picture.type = PictureInfo::Type::Jpeg;
-        return;
-    case Kw::EmfBlip:
-        m_picture.type = PictureInfo::Type::Emf;
-        return;
-    case Kw::WMetafile:
-        m_picture.type = PictureInfo::Type::Wmf;
-        return;
-    case Kw::PicW:
-        m_picture.width = value;
-        return;
-    case Kw::PicH:
-        m_picture.height = value;
-        return;
-    case Kw::PicWGoal:
-        m_picture.goalWidth = value;
-        return;
-    case Kw::PicHGoal:
-        m_picture.goalHeight = value;
-        return;
-    case Kw::PicScaleX:
-        m_picture.scaleX = value;
-        return;
-    case Kw::PicScaleY:
-        m_picture.scaleY = value;
         return;
     default:
         return;

@@ -81,7 +81,31 @@ Map buildMap()
     return m;
 }
 
+struct Special {
+    Kw kw;
+    char16_t character;
+};
+
+constexpr Special kSpecials[] = {
+    {Kw::Tab, u'\t'},           {Kw::Line, u'\u2028'},      {Kw::Bullet, u'\u2022'},
+    {Kw::Emdash, u'\u2014'},    {Kw::Endash, u'\u2013'},    {Kw::Emspace, u'\u2003'},
+    {Kw::Enspace, u'\u2002'},   {Kw::Qmspace, u'\u2005'},   {Kw::Lquote, u'\u2018'},
+    {Kw::Rquote, u'\u2019'},    {Kw::Ldblquote, u'\u201C'}, {Kw::Rdblquote, u'\u201D'},
+    {Kw::Zwj, u'\u200D'},       {Kw::Zwnj, u'\u200C'},      {Kw::Ltrmark, u'\u200E'},
+    {Kw::Rtlmark, u'\u200F'},
+};
+
 } // namespace
+
+char16_t specialCharacter(Kw kw)
+{
+    for (const Special& special : kSpecials) {
+        if (special.kw == kw) {
+            return special.character;
+        }
+    }
+    return 0;
+}
 
 Kw lookupKeyword(QByteArrayView name)
 {

@@ -36,4 +36,8 @@ enum class Kw : std::uint8_t {
 
 Kw lookupKeyword(QByteArrayView name);
 
+// The character a special-character keyword stands for (\tab, \emdash,
+// ...); 0 for every other keyword.
+char16_t specialCharacter(Kw kw);
+
 } // namespace rtf

@@ -7,19 +7,37 @@
 #include <QStorageInfo>
 #include <QStyle>
 
-TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent)
+TDriveComboBox::TDriveComboBox(QWidget* parent)
+    : QComboBox(parent)
+    , m_source(&paths::drives)
 {
     refresh();
     connect(this, &QComboBox::activated, this, &TDriveComboBox::driveChosen);
 }
 
+void TDriveComboBox::setDriveSource(std::function<QStringList()> source)
+{
+    m_source = std::move(source);
+    refresh();
+}
+
+void TDriveComboBox::showPopup()
+{
+    refresh();
+    QComboBox::showPopup();
+}
+
 void TDriveComboBox::refresh()
 {
+    const QStringList roots = m_source();
+    if (roots == drives()) {
+        return;
+    }
     const QString current = drive();
     m_updating = true;
     clear();
     const QString home = QDir::homePath();
-    for (const QString& root : paths::drives()) {
+    for (const QString& root : roots) {
         QString label;
         QIcon icon;
         if (root == QDir::rootPath()) {

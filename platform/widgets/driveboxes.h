@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QHash>
 
+#include <functional>
+
 class TDirectoryListBox;
 
 // The drive box: the places a user browses (the root, the home folder and
@@ -16,8 +18,12 @@ public:
 
     void setDirList(TDirectoryListBox* dirs) { m_dirs = dirs; }
 
-    // Re-reads the list of drives.
+    // Re-reads the list of drives. The box does it each time it opens, so
+    // a volume mounted while the program runs is there to choose.
     void refresh();
+
+    // Where the drives come from (the mounted volumes unless replaced).
+    void setDriveSource(std::function<QStringList()> source);
 
     QString drive() const;
     QStringList drives() const;
@@ -26,8 +32,12 @@ public:
     // Shows the drive of path without moving anything.
     void showDriveOf(const QString& path);
 
+    void showPopup() override;
+
 private:
     void driveChosen(int index);
+
+    std::function<QStringList()> m_source;
 
     TDirectoryListBox* m_dirs = nullptr;
     QHash<QString, QString> m_lastFolder;   // per drive root

@@ -66,6 +66,15 @@ TFileListBox::TFileListBox(QWidget* parent)
     setUniformItemSizes(true);
     setLayoutMode(QListView::Batched);
     setBatchSize(2000);
+    // Any change of the selection during a mouse or key event is the user's,
+    // whether or not the focus moves: a click on the empty part clearing the
+    // selection, the list's own Ctrl+A, Ctrl+Space, a click that keeps only
+    // the entry under the mouse.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_userEvent > 0) {
+            m_pendingChange = true;
+        }
+    });
 }
 
 QStringList TFileListBox::splitMask(const QString& mask)
@@ -93,17 +102,39 @@ QStringList TFileListBox::readFolder(const QString& folder, const QStringList& p
     if (dir == nullptr) {
         throw EInOutError(errno, local.toStdString());
     }
-    const int dirFd = ::dirfd(dir);
+    try {
+        QStringList names = collectNames([dir] { return ::readdir(dir); }, ::dirfd(dir), patterns, local.toStdString());
+        ::closedir(dir);
+        return names;
+    } catch (...) {
+        ::closedir(dir);
+        throw;
+    }
+}
+
+QStringList TFileListBox::collectNames(const NextEntry& next, int folderFd, const QStringList& patterns,
+                                       const std::string& nameForErrors)
+{
     QStringList names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    for (;;) {
+        // readdir says "end" and "failed" alike with a null: only errno,
+        // cleared before each call, tells them apart.
+        errno = 0;
+        const dirent* entry = next();
+        if (entry == nullptr) {
+            if (errno != 0) {
+                // A short list would pass for the whole folder.
+                throw EInOutError(errno, nameForErrors);
+            }
+            break;
+        }
         if (entry->d_name[0] == '.') {
             continue;   // hidden, and the . and .. entries
         }
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             struct stat st {};
-            regular = ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+            regular = ::fstatat(folderFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
         if (!regular) {
             continue;
@@ -113,7 +144,6 @@ QStringList TFileListBox::readFolder(const QString& folder, const QStringList& p
             names.append(name);
         }
     }
-    ::closedir(dir);
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
@@ -125,11 +155,15 @@ void TFileListBox::setDirectory(const QString& folder)
 {
     QString clean = QDir::cleanPath(QDir(folder).absolutePath());
     const QByteArray local = QFile::encodeName(clean);
+    // The folder is read before it is entered: a folder that can be entered
+    // but not listed must leave the list, its folder and the current
+    // directory as they were, not the new folder with the old names.
+    QStringList names = readFolder(clean, splitMask(m_mask));
     if (::chdir(local.constData()) != 0) {
         throw EInOutError(errno, local.toStdString());
     }
     m_directory = clean;
-    reread();
+    showNames(std::move(names));
 }
 
 void TFileListBox::setMask(const QString& mask)
@@ -137,20 +171,23 @@ void TFileListBox::setMask(const QString& mask)
     if (mask == m_mask) {
         return;
     }
+    QStringList names;
+    if (!m_directory.isEmpty()) {
+        names = readFolder(m_directory, splitMask(mask));
+    }
     m_mask = mask;
     if (!m_directory.isEmpty()) {
-        reread();
+        showNames(std::move(names));
     }
 }
 
 void TFileListBox::update()
 {
-    reread();
+    showNames(readFolder(m_directory, splitMask(m_mask)));
 }
 
-void TFileListBox::reread()
+void TFileListBox::showNames(QStringList names)
 {
-    QStringList names = readFolder(m_directory, splitMask(m_mask));
     {
         Guard guard(m_programmatic);
         m_names = std::move(names);
@@ -232,8 +269,14 @@ void TFileListBox::applyFilePath(const QString& path)
     const QString name = info.fileName();
     const QString folder = info.absolutePath();
     if (name.contains(u'*') || name.contains(u'?')) {
+        const QString previous = m_mask;
         m_mask = name;
-        setDirectory(folder);
+        try {
+            setDirectory(folder);
+        } catch (...) {
+            m_mask = previous;
+            throw;
+        }
         return;
     }
     if (QDir::cleanPath(folder) != m_directory) {
@@ -260,7 +303,7 @@ void TFileListBox::currentChanged(const QModelIndex& current, const QModelIndex&
 }
 
 // The view moves the focus before it updates the selection; the change event
-// must see the new selection, so it is raised after the whole event.
+// must see the new selection, so it is raised once, after the whole event.
 template <typename Handler> void TFileListBox::userEvent(Handler&& handler)
 {
     {
@@ -281,6 +324,16 @@ void TFileListBox::mousePressEvent(QMouseEvent* event)
 void TFileListBox::mouseMoveEvent(QMouseEvent* event)
 {
     userEvent([&] { QListView::mouseMoveEvent(event); });
+}
+
+void TFileListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    userEvent([&] { QListView::mouseReleaseEvent(event); });
+}
+
+void TFileListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    userEvent([&] { QListView::mouseDoubleClickEvent(event); });
 }
 
 void TFileListBox::keyPressEvent(QKeyEvent* event)

@@ -3,14 +3,19 @@
 #include <QListView>
 #include <QStringList>
 
+#include <functional>
+#include <string>
+
+struct dirent;
+
 class QStringListModel;
 
 // The file list: the bare names of the regular files of one folder that match
 // the mask, without regard to letter case, hidden files (names beginning with
 // a dot) left out. Its folder is always the process's current directory.
-// changed() is raised after every re-read (nothing selected then) and when
-// the user moves the focus to another entry; never by the program's own
-// selection changes.
+// changed() is raised after every re-read (nothing selected then) and after
+// every mouse or key event of the user's that changes the selection or moves
+// the focus to another entry; never by the program's own selection changes.
 class TFileListBox : public QListView {
     Q_OBJECT
 
@@ -57,8 +62,15 @@ public:
     static bool matchesMask(const QString& name, const QStringList& patterns);
     static QStringList splitMask(const QString& mask);
 
-    // The matching names of a folder, sorted; throws EInOutError.
+    // The matching names of a folder, sorted. Throws EInOutError when the
+    // folder cannot be opened or its listing fails part way.
     static QStringList readFolder(const QString& folder, const QStringList& patterns);
+    // The matching names of the entries next() gives (readdir on the folder
+    // open as folderFd) until it gives none. Throws EInOutError when next()
+    // fails rather than ends.
+    using NextEntry = std::function<const dirent*()>;
+    static QStringList collectNames(const NextEntry& next, int folderFd, const QStringList& patterns,
+                                    const std::string& nameForErrors);
 
 signals:
     void changed();
@@ -67,10 +79,13 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void reread();
+    // Shows a folder's names, nothing selected, and raises changed().
+    void showNames(QStringList names);
     template <typename Handler> void userEvent(Handler&& handler);
 
     QStringListModel* m_model;

@@ -109,12 +109,21 @@ TEST(BlowfishVectors, PublishedTablesHoldForEveryUsableKey)
     const PublishedVectors vectors = loadVectors();
     ASSERT_EQ(vectors.ecb.size(), 34u) << "vector file not read";
     ASSERT_EQ(vectors.setKey.size(), 24u) << "vector file not read";
-    for (const auto* table : {&vectors.ecb, &vectors.setKey}) {
+    // Keys with a zero byte or shorter than 8 bytes are left out; the rest
+    // must all run, so a filter that drops too much fails here.
+    const struct {
+        const std::vector<EcbVector>* table;
+        std::size_t usable;
+    } tables[] = {{&vectors.ecb, 30}, {&vectors.setKey, 9}};
+    for (const auto& [table, usable] : tables) {
+        std::size_t ran = 0;
         for (const EcbVector& vector : *table) {
             if (usableKey(vector.key)) {
                 expectVector(vector);
+                ++ran;
             }
         }
+        EXPECT_EQ(ran, usable);
     }
 }
 

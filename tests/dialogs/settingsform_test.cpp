@@ -1,9 +1,12 @@
 #include "settings/settingsstore.h"
+#include "controls/captionfit.h"
 #include "controls/radiogroup.h"
 #include "controls/updown.h"
 #include "dialogs/settingsform.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -29,7 +32,9 @@ TEST_F(SettingsFormTest, LayoutAndBuiltState)
 {
     TSettingsForm form;
     EXPECT_EQ(form.windowTitle(), "Program Settings");
-    EXPECT_EQ(form.size(), QSize(269, 275));
+    // As drawn, or larger where a caption needs more room in the font in use.
+    EXPECT_GE(form.width(), 269);
+    EXPECT_GE(form.height(), 275);
     EXPECT_EQ(form.ShowDelayEdit->text(), "1");
     EXPECT_EQ(form.ClearDelayEdit->text(), "1");
     EXPECT_EQ(form.LoopCheckBox->text(), "Continous slide show");
@@ -41,25 +46,95 @@ TEST_F(SettingsFormTest, LayoutAndBuiltState)
     EXPECT_EQ(form.DeleteRadioGroup->itemIndex(), 0);
     EXPECT_EQ(form.ForgetButton->text(), "&Unsave Pass Phrase");
     EXPECT_EQ(form.CloseButton->text(), "&Close");
-    EXPECT_EQ(form.Panel1->geometry(), QRect(10, 12, 249, 228));
-    EXPECT_EQ(form.CloseButton->geometry(), QRect(10, 245, 249, 25));
+    EXPECT_EQ(form.Panel1->pos(), QPoint(10, 12));
+    EXPECT_EQ(form.Panel1->width(), form.width() - 20);
+    EXPECT_GE(form.Panel1->height(), 228);
+    EXPECT_EQ(form.CloseButton->geometry(),
+              QRect(10, form.Panel1->geometry().bottom() + 1 + 5, form.Panel1->width(), form.CloseButton->height()));
+    EXPECT_GE(form.CloseButton->height(), 25);
+}
+
+// Every caption shows whole, in the font in use and in one half as large
+// again, and nothing that was apart comes to overlap.
+TEST_F(SettingsFormTest, NoCaptionIsCut)
+{
+    for (const double scale : {1.0, 1.5}) {
+        TSettingsForm form;
+        if (scale != 1.0) {
+            for (QWidget* w : form.findChildren<QWidget*>()) {
+                if (w->testAttribute(Qt::WA_SetFont)) {
+                    QFont larger = w->font();
+                    larger.setPointSizeF(larger.pointSizeF() * scale);
+                    w->setFont(larger);
+                }
+            }
+            captionfit::growToFit(&form);
+        }
+        form.show();   // lays out the radio group's items
+        const QList<QWidget*> captioned{form.ShowDelayEdit, form.ClearDelayEdit, form.LoopCheckBox,
+                                        form.StretchCheckBox, form.AspectCheckBox, form.DeleteRadioGroup,
+                                        form.DeleteRadioGroup->item(0), form.DeleteRadioGroup->item(1),
+                                        form.ForgetButton, form.CloseButton};
+        QList<QWidget*> all = captioned;
+        for (QLabel* label : form.Panel1->findChildren<QLabel*>()) {
+            all.append(label);
+        }
+        for (QWidget* w : all) {
+            const QString what = QStringLiteral("%1 %2 at %3").arg(w->metaObject()->className(), w->objectName()).arg(scale);
+            const QSize needs = qobject_cast<QLineEdit*>(w) ? w->minimumSizeHint() : w->sizeHint();
+            EXPECT_GE(w->width(), needs.width()) << what.toStdString();
+            EXPECT_GE(w->height(), needs.height()) << what.toStdString();
+            EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << what.toStdString();
+        }
+        // The panel keeps its right margin beside the group and the button.
+        for (QWidget* w : {static_cast<QWidget*>(form.DeleteRadioGroup), static_cast<QWidget*>(form.ForgetButton)}) {
+            EXPECT_EQ(form.Panel1->width() - (w->geometry().right() + 1), 13) << w->metaObject()->className() << " at " << scale;
+        }
+        // Siblings in the panel and on the form stay apart.
+        for (QWidget* parent : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.Panel1)}) {
+            QList<QWidget*> siblings;
+            for (QObject* o : parent->children()) {
+                if (auto* w = qobject_cast<QWidget*>(o); w != nullptr && !w->isWindow()) {
+                    siblings.append(w);
+                }
+            }
+            for (qsizetype i = 0; i < siblings.size(); ++i) {
+                for (qsizetype j = i + 1; j < siblings.size(); ++j) {
+                    EXPECT_FALSE(siblings[i]->geometry().intersects(siblings[j]->geometry()))
+                        << siblings[i]->metaObject()->className() << " and " << siblings[j]->metaObject()->className()
+                        << " at " << scale;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SettingsFormTest, ArrowsStopAtTheRangeEnds)
 {
     TSettingsForm form;
-    form.UpDown1->setPosition(30);
-    form.UpDown1->upButton()->click();
-    EXPECT_EQ(form.UpDown1->position(), 30);
-    form.UpDown1->setPosition(1);
-    form.UpDown1->downButton()->click();
-    EXPECT_EQ(form.UpDown1->position(), 1);
-    form.UpDown2->setPosition(15);
-    form.UpDown2->upButton()->click();
-    EXPECT_EQ(form.UpDown2->position(), 15);
-    form.UpDown2->downButton()->click();
-    EXPECT_EQ(form.UpDown2->position(), 14);
-    EXPECT_EQ(form.ClearDelayEdit->text(), "14");
+    struct Case {
+        const char* name;
+        TUpDown* arrows;
+        QLineEdit* edit;
+        int from;
+        bool up;
+        int expected;
+    };
+    const Case cases[] = {
+        {"slide delay", form.UpDown1, form.ShowDelayEdit, 30, true, 30},
+        {"slide delay", form.UpDown1, form.ShowDelayEdit, 1, false, 1},
+        {"slide delay", form.UpDown1, form.ShowDelayEdit, 7, true, 8},
+        {"clear delay", form.UpDown2, form.ClearDelayEdit, 15, true, 15},
+        {"clear delay", form.UpDown2, form.ClearDelayEdit, 15, false, 14},
+        {"clear delay", form.UpDown2, form.ClearDelayEdit, 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(c.from) + (c.up ? " up" : " down"));
+        c.arrows->setPosition(c.from);
+        (c.up ? c.arrows->upButton() : c.arrows->downButton())->click();
+        EXPECT_EQ(c.arrows->position(), c.expected);
+        EXPECT_EQ(c.edit->text(), QString::number(c.expected));
+    }
 }
 
 TEST_F(SettingsFormTest, TypedTextCountsOnlyWhenAWholeNumberInRange)

@@ -2,20 +2,28 @@
 # Drives the real program under Xvfb as a person would: a first run on an
 # empty configuration, a second copy started meanwhile, moving and resizing
 # the window, closing it from its context menu, and a second run.
-#   window_lifecycle.sh PATH_TO_VELMORA
+#   window_lifecycle.sh PATH_TO_VELMORA VERSION
 set -euo pipefail
 
 program=$(readlink -f "$1")
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
-  echo "xvfb-run or xdotool missing"; exit 77
-fi
-if [ -z "${INSIDE_XVFB:-}" ]; then
-  export INSIDE_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x960x24" "$0" "$@"
+version=$2
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "Xvfb or xdotool missing"; exit 77
 fi
 
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# The server picks a free display itself and reports it once it accepts
+# connections, so no other server starting meanwhile can take it.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x960x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+display=""
+read -r -t 30 display <"$work/displayfd" || true
+if [ -z "$display" ]; then
+  echo "FAIL: Xvfb reported no display"; cat "$work/xvfb.log"; exit 1
+fi
+export DISPLAY=":$display"
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$work/pictures"
 chmod 700 "$XDG_RUNTIME_DIR"
@@ -69,7 +77,7 @@ sleep 1
 read -r x y w h < <(geometry_of "$wid")
 [ "$x $y $w $h" = "320 260 640 460" ] || fail "first run opened at $x,$y ${w}x$h"
 [ -f "$store" ] || fail "no store written at the first run"
-for line in '"ProgVersion"="1.10"' '"SlideDelay"=dword:00000003' '"InactiveDelay"=dword:0000000f' \
+for line in "\"ProgVersion\"=\"$version\"" '"SlideDelay"=dword:00000003' '"InactiveDelay"=dword:0000000f' \
             '"ViewMode"=dword:00000001' '"DeleteMode"=dword:00000000' '"PassPhrase"=""' '"Loop"=dword:00000000' \
             '"Stretch"=dword:00000000' '"Aspect"=dword:00000001' '"Left"=dword:00000140' '"Top"=dword:00000104' \
             '"Width"=dword:00000280' '"Height"=dword:000001cc' '"HorizSplit"=dword:0000005a' '"VertSplit"=dword:000000aa'; do

@@ -137,13 +137,17 @@ TEST(CorpusMetafiles, GoThroughTheMetafilePlayer)
     // and a picture, or the failure.
     for (const char* folder : {"emf", "wmf"}) {
         const QDir dir(testsupport::corpusDir() + "/" + folder);
-        for (const QString& file : dir.entryList(QDir::Files, QDir::Name)) {
+        const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+        ASSERT_FALSE(files.isEmpty()) << "no corpus in " << dir.path().toStdString();
+        int shown = 0;
+        for (const QString& file : files) {
             const QByteArray data = testsupport::readFile(dir.filePath(file));
             const std::optional<MetafilePicture> played = MetafilePicture::fromData(data);
             PictureDecoder decoder;
             const PictureStatus opened = decoder.open(dir.filePath(file));
             const bool playable = played.has_value() && !played->sizePixels().isEmpty();
             ASSERT_EQ(opened.ok(), playable) << file.toStdString();
+            shown += playable ? 1 : 0;
             if (playable) {
                 EXPECT_EQ(decoder.naturalSize(), played->sizePixels());
                 EXPECT_EQ(decoder.decode({40, 30}).image.size(), QSize(40, 30));
@@ -151,6 +155,9 @@ TEST(CorpusMetafiles, GoThroughTheMetafilePlayer)
                 EXPECT_TRUE(decoder.decode().image.isNull());
             }
         }
+        // Most of the corpus is made of real pictures: a reader that refuses
+        // everything must not pass as agreeing with the player.
+        EXPECT_GT(shown, files.size() / 2) << folder;
     }
 }
 

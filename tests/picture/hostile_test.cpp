@@ -77,23 +77,33 @@ TEST(HostilePictures, MislabelledPicturesAreRefusedByTheDecoderTheNameChooses)
 
 TEST(HostilePictures, DeclaredSizesBeyondTheMemoryLimitAreRefusedFromTheHeader)
 {
+    // A JPEG can decode at 1/8 scale, so its header is refused only when even
+    // that would not fit; at its own size the decode is refused.
     const struct {
         const char* what;
         QByteArray data;
         PictureFormat format;
-        PictureFailure failure;
+        qint64 limit;
+        PictureFailure opened;
+        PictureFailure decoded;
     } cases[] = {
         {"JPEG 60000 x 60000", fixture::withFrameSize(redJpeg(), 60000, 60000), PictureFormat::Jpeg,
-         PictureFailure::TooLarge},
+         PictureDecoder::kDefaultMemoryLimit, PictureFailure::None, PictureFailure::TooLarge},
+        {"JPEG 60000 x 60000, 8 MiB", fixture::withFrameSize(redJpeg(), 60000, 60000), PictureFormat::Jpeg,
+         qint64(8) << 20, PictureFailure::TooLarge, PictureFailure::TooLarge},
         // Qt's bitmap reader refuses sides this long itself.
-        {"BMP 60000 x 60000", fixture::bmpHeader(60000, 60000), PictureFormat::Bitmap, PictureFailure::Damaged},
-        {"BMP 12000 x 12000", fixture::bmpHeader(12000, 12000), PictureFormat::Bitmap, PictureFailure::TooLarge},
-        {"BMP 12000 x -12000", fixture::bmpHeader(12000, -12000), PictureFormat::Bitmap, PictureFailure::TooLarge},
+        {"BMP 60000 x 60000", fixture::bmpHeader(60000, 60000), PictureFormat::Bitmap,
+         PictureDecoder::kDefaultMemoryLimit, PictureFailure::Damaged, PictureFailure::Damaged},
+        {"BMP 12000 x 12000", fixture::bmpHeader(12000, 12000), PictureFormat::Bitmap,
+         PictureDecoder::kDefaultMemoryLimit, PictureFailure::TooLarge, PictureFailure::TooLarge},
+        {"BMP 12000 x -12000", fixture::bmpHeader(12000, -12000), PictureFormat::Bitmap,
+         PictureDecoder::kDefaultMemoryLimit, PictureFailure::TooLarge, PictureFailure::TooLarge},
     };
     for (const auto& c : cases) {
         PictureDecoder decoder;
-        EXPECT_EQ(decoder.open(c.data, c.format).failure, c.failure) << c.what;
-        EXPECT_EQ(decoder.decode().status.failure, c.failure) << c.what;
+        decoder.setMemoryLimit(c.limit);
+        EXPECT_EQ(decoder.open(c.data, c.format).failure, c.opened) << c.what;
+        EXPECT_EQ(decoder.decode().status.failure, c.decoded) << c.what;
     }
 }
 
@@ -111,12 +121,49 @@ TEST(HostilePictures, TheLimitIsWidthTimesHeightTimesFourBytes)
     for (const auto& [data, format] : {std::pair{jpeg, PictureFormat::Jpeg}, std::pair{bitmap, PictureFormat::Bitmap}}) {
         PictureDecoder decoder;
         decoder.setMemoryLimit(100 * 50 * 4 - 1);
-        EXPECT_EQ(decoder.open(data, format).failure, PictureFailure::TooLarge);
+        // Only a JPEG can decode smaller than it is, so only it opens.
+        EXPECT_EQ(decoder.open(data, format).ok(), format == PictureFormat::Jpeg);
+        EXPECT_EQ(decoder.decode().status.failure, PictureFailure::TooLarge);
         decoder.setMemoryLimit(100 * 50 * 4);
         ASSERT_TRUE(decoder.open(data, format).ok());
         EXPECT_TRUE(decoder.decode().ok());
         // Nor may a display size ask for more.
         EXPECT_EQ(decoder.decode({101, 50}).status.failure, PictureFailure::TooLarge);
+    }
+}
+
+// The limit is judged on what is decoded: a picture larger than the limit
+// shown fitted decodes at a reduced scale and fits.
+TEST(HostilePictures, AFittedJpegIsJudgedOnItsReducedDecode)
+{
+    const QByteArray photo = fixture::encodeJpeg(fixture::photoLike(800, 800));
+    const QByteArray huge = fixture::flatJpeg(12000, 12000, qRgb(40, 90, 160));
+    const struct {
+        const char* what;
+        QByteArray data;
+        qint64 limit;
+        QSize display;
+        bool shows;
+    } cases[] = {
+        {"800 x 800, 1/8", photo, 800 * 800 * 4 - 1, {100, 100}, true},
+        {"800 x 800, 1/2", photo, 800 * 800 * 4 - 1, {400, 400}, true},
+        {"800 x 800, 7/8", photo, 700 * 700 * 4 - 1, {690, 690}, false},
+        {"800 x 800, natural", photo, 800 * 800 * 4 - 1, {}, false},
+        {"12000 x 12000, 1/8", huge, PictureDecoder::kDefaultMemoryLimit, {1500, 1500}, true},
+        {"12000 x 12000, natural", huge, PictureDecoder::kDefaultMemoryLimit, {}, false},
+    };
+    for (const auto& c : cases) {
+        PictureDecoder decoder;
+        decoder.setMemoryLimit(c.limit);
+        ASSERT_TRUE(decoder.open(c.data, PictureFormat::Jpeg).ok()) << c.what;
+        const DecodedPicture decoded = decoder.decode(c.display);
+        EXPECT_EQ(decoded.ok(), c.shows) << c.what << ": " << decoded.status.detail.toStdString();
+        if (c.shows) {
+            EXPECT_EQ(decoded.image.size(), c.display) << c.what;
+            EXPECT_FALSE(decoded.damaged) << c.what;
+        } else {
+            EXPECT_EQ(decoded.status.failure, PictureFailure::TooLarge) << c.what;
+        }
     }
 }
 

@@ -79,6 +79,39 @@ QByteArray encodeJpeg(const QImage& image, const JpegOptions& options)
     return result;
 }
 
+QByteArray flatJpeg(int width, int height, QRgb colour)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&cinfo, &out, &outSize);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 75, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> line(static_cast<size_t>(width) * 3);
+    for (size_t x = 0; x < line.size(); x += 3) {
+        line[x] = static_cast<unsigned char>(qRed(colour));
+        line[x + 1] = static_cast<unsigned char>(qGreen(colour));
+        line[x + 2] = static_cast<unsigned char>(qBlue(colour));
+    }
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray result(reinterpret_cast<const char*>(out), static_cast<qsizetype>(outSize));
+    std::free(out);
+    return result;
+}
+
 QByteArray withFrameSize(QByteArray jpeg, int width, int height)
 {
     // Walk the marker segments to the first start-of-frame.

@@ -17,6 +17,10 @@ struct JpegOptions {
 
 QByteArray encodeJpeg(const QImage& image, const JpegOptions& options = {});
 
+// A JPEG of one colour, encoded a row at a time: sizes whose pixels would
+// not fit in memory at once.
+QByteArray flatJpeg(int width, int height, QRgb colour);
+
 // The same JPEG with its frame header claiming another size.
 QByteArray withFrameSize(QByteArray jpeg, int width, int height);
 

@@ -2,7 +2,11 @@
 #include "viewer/viewpane.h"
 
 #include "controls/timage.h"
+#include "metafilebuilder.h"
+#include "platform/metafile/gdiconstants.h"
 #include "testsupport.h"
+
+#include <QBuffer>
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +50,9 @@ TEST(ViewPaneCorpus, EveryPictureShowsOrIsRefused)
 TEST(ViewPaneCorpus, EveryTextFileShows)
 {
     const QDir dir(testsupport::corpusDir() + "/txt");
-    for (const QString& name : dir.entryList(QDir::Files)) {
+    const QStringList names = dir.entryList(QDir::Files);
+    ASSERT_FALSE(names.isEmpty()) << "no corpus in " << dir.path().toStdString();
+    for (const QString& name : names) {
         TViewPane pane;
         EXPECT_EQ(pane.showText(dir.filePath(name)), QString()) << name.toStdString();
         EXPECT_FALSE(pane.Memo1->toPlainText().isEmpty()) << name.toStdString();
@@ -70,6 +76,49 @@ TEST(ViewPane, HugeTextIsShownUpToItsLimitWithANote)
     const QString shown = pane.Memo1->toPlainText();
     EXPECT_TRUE(shown.endsWith("[... only the first 16 MB are shown]"));
     EXPECT_LE(shown.size(), TViewPane::kTextLimit + 100);
+}
+
+TEST(ViewPane, LongLinesAreBrokenForTheDisplayOnly)
+{
+    constexpr qsizetype longest = TViewPane::kLongestLine;
+    struct Case {
+        const char* name;
+        QList<qsizetype> lines;      // lengths of the file's lines
+        QList<qsizetype> shown;      // lengths of the lines the memo shows
+    };
+    const Case cases[] = {
+        {"short lines stay", {10, 0, 20}, {10, 0, 20}},
+        {"exactly the longest stays", {longest, 3}, {longest, 3}},
+        {"one over is broken once", {longest + 1}, {longest, 1}},
+        {"each line counts from its start", {longest, longest + 5, 2}, {longest, longest, 5, 2}},
+        {"a very long line in pieces", {3 * longest + 7}, {longest, longest, longest, 7}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        QByteArray bytes;
+        char letter = 'a';
+        for (const qsizetype length : c.lines) {
+            bytes += QByteArray(length, letter++) + '\n';
+        }
+        const QString path = dir.path() + "/long.txt";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        TViewPane pane;
+        ASSERT_EQ(pane.showText(path), QString()) << c.name;
+        const QString shown = pane.Memo1->toPlainText();
+        QList<qsizetype> lengths;
+        for (const QString& line : shown.split(u'\n')) {
+            lengths.append(line.size());
+        }
+        lengths.removeLast();   // after the file's last line break
+        EXPECT_EQ(lengths, c.shown) << c.name;
+        // Nothing is lost or added but the breaks.
+        QString joined = shown;
+        joined.remove(u'\n');
+        EXPECT_EQ(joined, QString::fromLatin1(bytes).remove(u'\n')) << c.name;
+    }
 }
 
 // vlm render, run as scripts run it.
@@ -117,6 +166,41 @@ TEST_F(VlmRender, ReportsWhatItCannotShow)
     EXPECT_EQ(vlm({"--size", "10x10", bad.fileName(), dir.path() + "/z.png"}).status, 2);
     EXPECT_EQ(vlm({bad.fileName()}).status, 2);
     EXPECT_EQ(vlm({"--frobnicate", bad.fileName(), dir.path() + "/z.png"}).status, 2);
+}
+
+TEST_F(VlmRender, LibraryWarningsOnlyWhenAskedFor)
+{
+    // A metafile whose embedded PNG has a damaged header: the player skips
+    // the picture and the metafile still shows, while the PNG library warns.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage dot(2, 2, QImage::Format_RGB32);
+        dot.fill(Qt::blue);
+        ASSERT_TRUE(dot.save(&buffer, "PNG"));
+    }
+    png[29] = char(png[29] ^ 0x55);   // the header chunk's checksum no longer holds
+    Params info;
+    info.u32(40).i32(2).i32(2).u16(1).u16(0).u32(5 /* PNG */).u32(quint32(png.size())).i32(0).i32(0).u32(0).u32(0);
+    const quint32 offBmi = 80;
+    const quint32 cbBmi = quint32(info.data().size());
+    Params p;
+    p.rect(0, 0, 96, 96).i32(0).i32(0).i32(0).i32(0).i32(2).i32(2);
+    p.u32(offBmi).u32(cbBmi).u32(offBmi + cbBmi).u32(quint32(png.size()));
+    p.u32(0).u32(metafile::SrcCopy).i32(96).i32(96).bytes(info).bytes(png).pad4();
+    const QString emf = dir.path() + "/damaged.emf";
+    {
+        QFile f(emf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(EmfBuilder().record(metafile::emr::StretchDiBits, p).build());
+    }
+    const Run quiet = vlm({emf, dir.path() + "/quiet.png"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, QString());
+    const Run verbose = vlm({"--verbose", emf, dir.path() + "/verbose.png"});
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_TRUE(verbose.err.contains("libpng")) << verbose.err.toStdString();
 }
 
 } // namespace

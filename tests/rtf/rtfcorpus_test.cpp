@@ -48,13 +48,14 @@ TEST(RtfCorpus, EveryFileReadsWithItsTextTablesAndPictures)
     struct Case {
         const char* file;
         bool complete; // all groups closed
-        const char16_t* text;
+        const char16_t* text; // held in the text; nullptr: no text at all
         int tables;
         int images;
     };
     const Case cases[] = {
         {"rtfjs_simple1.rtf", true, u"This is a simple one paragraph document.", 0, 0},
-        {"rtfjs_colors.rtf", true, u"", 0, 0},
+        {"rtfjs_colors.rtf", true,
+         u"Normal Line 1\nNormal Line 2\nColored Line\nHighlighted Line\nColored & Highlighted Line", 0, 0},
         {"rtfjs_pile-of-poo.rtf", true, u"I\u00F1t\u00EBrn\u00E2ti\u00F4n\u00E0liz\u00E6ti\u00F8n\u2603\U0001F4A9", 0, 0},
         {"striprtf_issue_28.rtf", true, u"\u5370\u5237\u60C5\u51B5\u53CD\u6620\uFF1A\n201-003-00155 (Multiple)", 0, 0},
         {"striprtf_unicode.rtf", true, u"\u67D4\u9053", 0, 0},
@@ -66,8 +67,8 @@ TEST(RtfCorpus, EveryFileReadsWithItsTextTablesAndPictures)
         {"striprtf_simple_table.rtf", true, u"foo\nbar", 1, 0},
         {"rtfpipe_nested_table_report.rtf", true, u"Approval\nSome text here.", 2, 0},
         {"rtfjs_sample_word2003.rtf", true, u"This para has a 1footnote.", 1, 0},
-        {"rtfjs_simplepng.rtf", true, u"", 0, 1},
-        {"rtfjs_simplepngbin.rtf", true, u"", 0, 1},
+        {"rtfjs_simplepng.rtf", true, nullptr, 0, 1},
+        {"rtfjs_simplepngbin.rtf", true, nullptr, 0, 1},
         // Its only picture is in the page header, which the view does not show.
         {"rtfpipe_Issue39.rtf", true, u"M. Ma\u017Evydo g. 49A\u201112", 0, 0},
         {"rtfjs_simplepict.rtf", true, u"First a PNG:  (which is really a WMF image)", 0, 3},
@@ -80,7 +81,12 @@ TEST(RtfCorpus, EveryFileReadsWithItsTextTablesAndPictures)
         bool ok = false;
         const auto document = rtftest::load(data, &ok);
         EXPECT_EQ(ok, c.complete) << c.file;
-        EXPECT_TRUE(RtfReader::plainText(data).contains(QString::fromUtf16(c.text))) << c.file;
+        const QString text = RtfReader::plainText(data);
+        if (c.text == nullptr) {
+            EXPECT_EQ(text.trimmed(), QString()) << c.file;
+        } else {
+            EXPECT_TRUE(text.contains(QString::fromUtf16(c.text))) << c.file << ": " << text.toStdString();
+        }
         EXPECT_EQ(countTables(document->rootFrame()), c.tables) << c.file;
         EXPECT_EQ(countImages(*document), c.images) << c.file;
     }

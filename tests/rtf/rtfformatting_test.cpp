@@ -121,4 +121,21 @@ TEST(RtfFormatting, SpecialCharacters)
     const QString text = RtfReader::plainText(
         wrap("\\bullet\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\~\\-\\_\\{\\}\\\\"));
     EXPECT_EQ(text, QStringLiteral(u"\u2022\u2014\u2013\u2018\u2019\u201C\u201D\u00A0\u00AD\u2011{}\\"));
+
+    // Every keyword that stands for one character, shown and hidden.
+    const struct {
+        const char* keyword;
+        char16_t character;
+    } cases[] = {
+        {"tab", u'\t'},         {"bullet", u'\u2022'},    {"emdash", u'\u2014'},    {"endash", u'\u2013'},
+        {"emspace", u'\u2003'}, {"enspace", u'\u2002'},   {"qmspace", u'\u2005'},   {"lquote", u'\u2018'},
+        {"rquote", u'\u2019'},  {"ldblquote", u'\u201C'}, {"rdblquote", u'\u201D'}, {"zwj", u'\u200D'},
+        {"zwnj", u'\u200C'},    {"ltrmark", u'\u200E'},   {"rtlmark", u'\u200F'},   {"line", u'\u2028'},
+    };
+    for (const auto& c : cases) {
+        const QByteArray keyword = QByteArray("\\") + c.keyword;
+        const auto shown = load(wrap("a" + keyword + " b"));
+        EXPECT_EQ(shown->toRawText(), QStringLiteral("a") + QChar(c.character) + QStringLiteral("b")) << c.keyword;
+        EXPECT_EQ(load(wrap("a{\\v" + keyword + " x}b"))->toRawText(), "ab") << c.keyword;
+    }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using rtftest::load;
 using rtftest::wrap;
 
@@ -30,11 +32,39 @@ TEST(RtfRobustness, EveryCutOfADocumentReads)
         "\\trowd\\cellx100\\intbl A\\cell\\pard\\intbl\\itap2 n\\nestcell{\\*\\nesttableprops\\nestrow}"
         "\\pard\\intbl B\\cell\\row\\pard{\\pict\\pngblip\\picwgoal20\\pichgoal20 89504e47}"
         "{\\pict\\pngblip\\bin4 \x89PNG}\\u-10179?\\'e9{\\f2\\'cf}{\\upr{a}{\\*\\ud{b}}}\\par");
+    const QString whole = RtfReader::plainText(full);
+    ASSERT_TRUE(whole.startsWith("link\n")) << whole.toStdString();
+    const qsizetype rtfStart = qsizetype(std::strlen("{\\rtf"));   // before it, the bytes are not RTF
+    const qsizetype tableStart = full.indexOf("\\trowd");
+    ASSERT_GT(tableStart, 0);
     for (qsizetype n = 0; n <= full.size(); ++n) {
+        const QByteArrayView cut(full.constData(), n);
         QTextDocument document;
-        RtfReader::read(QByteArrayView(full.constData(), n), document);
+        const bool complete = RtfReader::read(cut, document);
+        // Only the whole document closes its outer group.
+        EXPECT_EQ(complete, n == full.size()) << n;
+        if (n < rtfStart) {
+            continue;
+        }
+        // A cut shows part of what the whole shows: before the table, the
+        // start of the whole text. After it cells are still open, and a cut
+        // between two tokens shows only characters the whole text has (a
+        // cut inside a number makes another number, so other cuts may).
+        const QString text = RtfReader::plainText(cut);
+        if (n < tableStart) {
+            EXPECT_TRUE(whole.startsWith(text)) << n << " [" << text.toStdString() << "]";
+        }
+        const bool betweenTokens = n == full.size() || full[n] == '\\' || full[n] == '{' || full[n] == '}';
+        if (!betweenTokens) {
+            continue;
+        }
+        for (const QChar c : text) {
+            if (!whole.contains(c)) {
+                ADD_FAILURE() << "cut " << n << " shows U+" << std::hex << int(c.unicode()) << ": " << text.toStdString();
+                break;
+            }
+        }
     }
-    SUCCEED();
 }
 
 TEST(RtfRobustness, DeepNestingIsBoundedInTimeAndStack)

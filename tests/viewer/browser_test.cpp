@@ -99,21 +99,25 @@ TEST_F(BrowserTest, ClicksFollowTheCurrentEntryRule)
     EXPECT_TRUE(form->SlideShowButton->isEnabled());
     EXPECT_EQ(form->FilesLabel->text(), "2 files selected of 3");
 
-    // Ctrl-clicking the focused entry leaves the focus there: no change event.
+    // Ctrl-clicking the focused entry leaves the focus there but changes the
+    // selection: the window hears of it and shows the entry at the focus.
     click(2, Qt::ControlModifier);
     EXPECT_EQ(form->FileListBox1->selCount(), 1);
-    EXPECT_EQ(shownStatus(), "unchanged");
+    EXPECT_EQ(form->FilesLabel->text(), "1 files selected of 3");
+    EXPECT_EQ(shownStatus(), "File: c.jpg");
 
     // The focus moves to an entry that ends unselected while one other stays
     // selected: the entry at the focus is shown, not the selected one.
-    click(0, Qt::ControlModifier);   // selects a, focus on a
-    click(0, Qt::ControlModifier);   // deselects a, focus stays: no event
+    click(2, Qt::ControlModifier);   // c selected again: b and c, focus on c
+    ASSERT_EQ(form->FileListBox1->selCount(), 2);
     form->StatusBar->setText("unchanged");
-    ASSERT_TRUE(form->FileListBox1->selected(1));
-    form->FileListBox1->setSelected(1, true);
-    click(2, Qt::ControlModifier);   // c selected again: b and c
-    click(0, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_GE(form->FileListBox1->selCount(), 1);
+    click(1, Qt::ControlModifier);   // b deselected, the focus moves to it
+    EXPECT_EQ(form->FileListBox1->itemIndex(), 1);
+    EXPECT_FALSE(form->FileListBox1->selected(1));
+    EXPECT_TRUE(form->FileListBox1->selected(2));
+    EXPECT_EQ(form->FileListBox1->selCount(), 1);
+    EXPECT_EQ(shownStatus(), "File: b.jpg");
+    EXPECT_EQ(form->FilesLabel->text(), "1 files selected of 3");
 }
 
 TEST_F(BrowserTest, FocusMovingToAnUnselectedEntryShowsThatEntry)
@@ -219,10 +223,16 @@ TEST_F(BrowserTest, KindSwitchesSetMenusButtonsAndCommands)
 
     // The same kind again: no re-read; entry 0 joins the selection and shows.
     form->FileListBox1->clearSelection();
+    form->ClearImageButtonClick();
+    form->StatusBar->setText("unchanged");
+    ASSERT_FALSE(form->Image1->hasPicture());
     QSignalSpy reread(form->FileListBox1, &TFileListBox::changed);
     form->ImageFilesMenuClick();
     EXPECT_EQ(reread.count(), 0);
     EXPECT_TRUE(form->FileListBox1->selected(0));
+    EXPECT_EQ(shownStatus(), "File: a.jpg");
+    EXPECT_TRUE(form->Image1->hasPicture());
+    EXPECT_EQ(form->ShownFile, "a.jpg");
 
     // A kind whose mask matches nothing: empty list, both commands off.
     form->EncryptedFilesMenuClick();
@@ -255,6 +265,33 @@ TEST_F(BrowserTest, CommandLineOpensAFileInItsKind)
     // "/P" is not the print switch: the list's first entry is shown.
     start({folder("docs") + "/b.txt", "/P"});
     EXPECT_EQ(form->exitCode(), 0);
+}
+
+TEST_F(BrowserTest, ARelativeCommandLinePathIsTheStartFoldersFile)
+{
+    // The stored last folder holds a file of the same name: the program
+    // must still open the one in the folder it was started in.
+    makeFiles("here", {"notes.txt"});
+    makeFiles("last", {"notes.txt", "other.txt"});
+    settingsstore::prepareStore("/opt/", QDateTime::currentDateTime());
+    {
+        Registry reg;
+        reg.openKey(settingsstore::kOptionsKey, false);
+        reg.writeString("LastFolder", folder("last"));
+        reg.writeString("PassPhrase", "a remembered phrase");
+    }
+    QDir::setCurrent(folder("here"));
+    start({"notes.txt"});
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0].text.toStdString());
+    EXPECT_EQ(form->FileListBox1->directory(), folder("here"));
+    EXPECT_EQ(form->Memo1->toPlainText(), "text of notes.txt");
+    EXPECT_EQ(form->ShownFile, folder("here") + "/notes.txt");
+    finish();
+
+    QDir::setCurrent(folder("here"));
+    start({"missing.txt"});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains(folder("here") + "/missing.txt")) << messages[0].text.toStdString();
 }
 
 TEST_F(BrowserTest, AFolderThatCannotBeEnteredRaisesTheInputOutputError)

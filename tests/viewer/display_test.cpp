@@ -127,6 +127,53 @@ TEST_F(DisplayTest, FittedPicturesFollowTheAspectArithmetic)
     EXPECT_EQ(form->Image1->pixels().size(), fill.size()) << "decoded for the pixels it shows";
 }
 
+TEST_F(DisplayTest, AResizedWindowShowsThePictureAgainForItsNewSize)
+{
+    picture("a-wide.jpg", {400, 200});
+    textFile("notes.txt", "a note");
+    startIn();
+    form->CurrentSettings.Stretch = true;
+    form->CurrentSettings.Aspect = true;
+    form->ShowFile(form->FileListBox1->fileName());
+    const QRect before = form->Panel2->contentsRect();
+    ASSERT_EQ(form->Image1->width(), before.width());
+
+    form->resize(form->width() + 200, form->height() + 100);
+    QCoreApplication::processEvents();
+    const QRect after = form->Panel2->contentsRect();
+    ASSERT_GT(after.width(), before.width());
+    EXPECT_EQ(form->Image1->geometry(), QRect(after.topLeft(), QSize(after.width(), after.width() * 200 / 400)));
+    EXPECT_EQ(form->Image1->pixels().size(), form->Image1->size()) << "decoded again for the new size";
+
+    // A text view is left as it is.
+    form->TextFilesMenuClick();
+    ASSERT_EQ(form->ShownFile, "notes.txt");
+    form->StatusBar->setText("unchanged");
+    form->resize(form->width() - 100, form->height() - 50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->StatusBar->Text(), "unchanged");
+    EXPECT_FALSE(form->Memo1->isHidden());
+}
+
+// A picture one pixel thin fits to a side that truncates to nothing; it is
+// still a valid picture and shows.
+TEST_F(DisplayTest, HairlinePicturesShowFitted)
+{
+    const QString wide = picture("wide.bmp", {2000, 1});
+    const QString tall = picture("tall.bmp", {1, 2000});
+    startIn();
+    form->CurrentSettings.Stretch = true;
+    form->CurrentSettings.Aspect = true;
+    const QRect fill = form->Panel2->contentsRect();
+    for (const auto& [path, size] : {std::pair{wide, QSize(fill.width(), 1)}, std::pair{tall, QSize(1, fill.height())}}) {
+        messages.clear();
+        form->ShowFile(path);
+        EXPECT_TRUE(messages.empty()) << path.toStdString();
+        EXPECT_TRUE(form->Image1->hasPicture()) << path.toStdString();
+        EXPECT_EQ(form->Image1->size(), size) << path.toStdString();
+    }
+}
+
 TEST_F(DisplayTest, UnknownPictureIsReportedAndTheViewCleared)
 {
     const QString good = picture("good.jpg", {50, 50});

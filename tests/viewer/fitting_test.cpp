@@ -21,7 +21,10 @@ TEST(Fitting, PictureFitsByItsOrientation)
         {{300, 100}, {400, 200}, true, {300, 150}},     // wide in a low pane ends taller than the pane
         {{600, 500}, {3, 2}, true, {600, 400}},
         {{600, 500}, {1000, 3}, true, {600, 1}},        // truncating division
-        {{600, 500}, {1000, 1}, true, {600, 0}},
+        {{600, 500}, {2000, 1}, true, {600, 1}},        // never below one pixel
+        {{600, 500}, {1, 2000}, true, {1, 500}},
+        {{0, 0}, {400, 200}, true, {1, 1}},             // a pane with no room
+        {{0, 0}, {400, 200}, false, {1, 1}},
         {{600, 500}, {400, 200}, false, {600, 500}},    // stretched, aspect ignored
         {{600, 500}, {0, 200}, true, {}},               // no area: nothing to fit
         {{600, 500}, {200, 0}, false, {}},

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -21,7 +22,9 @@
 #include <QTextEdit>
 #include <QSplitter>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QToolBar>
+#include <QUrl>
 
 namespace {
 
@@ -350,6 +353,41 @@ TEST_F(ViewerTest, EndOfSessionLeavesARunOnceEntryAndSaves)
     autostart::removeRunOnce();
 }
 
+// Records the addresses the program asks the desktop to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    explicit UrlRecorder(const QString& scheme) : m_scheme(scheme)
+    {
+        QDesktopServices::setUrlHandler(m_scheme, this, "open");
+    }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(m_scheme); }
+    UrlRecorder(const UrlRecorder&) = delete;
+    UrlRecorder& operator=(const UrlRecorder&) = delete;
+
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+
+private:
+    QString m_scheme;
+};
+
+TEST_F(ViewerTest, HelpOpensTheGuideBesideTheProgram)
+{
+    start();
+    const UrlRecorder desktop(QStringLiteral("file"));
+    form->HelpButtonClick();
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(paths::programFolder() + "vlm.html"));
+    // F1 anywhere in the window opens the same guide.
+    QTest::keyClick(form->FileListBox1, Qt::Key_F1);
+    ASSERT_EQ(desktop.opened.size(), 2);
+    EXPECT_EQ(desktop.opened[1], desktop.opened[0]);
+}
+
 TEST_F(ViewerTest, HintsReachTheStatusBar)
 {
     start();
@@ -359,3 +397,5 @@ TEST_F(ViewerTest, HintsReachTheStatusBar)
 }
 
 } // namespace
+
+#include "viewform_test.moc"
