@@ -11,6 +11,8 @@ int runRender(int argc, char** argv);
 // The render itself, inside vlm-render.
 int runRenderHere(int argc, char** argv);
 int runPrint(int argc, char** argv);
+// The print itself, inside vlm-print.
+int runPrintHere(int argc, char** argv);
 
 #include "resources/constants.h"
 

@@ -42,7 +42,7 @@ function(velmora_add_test)
   # windows) is left out with it.
   if(VELMORA_FUZZ)
     foreach(_lib IN LISTS T_LIBS)
-      if(_lib MATCHES "^velmora_(settings|viewer|viewpane|dialogs|controls|fitting)$" AND NOT TARGET ${_lib})
+      if(_lib MATCHES "^velmora_(settings|viewer|viewpane|dialogs|controls|fitting|slideshow|print)$" AND NOT TARGET ${_lib})
         return()
       endif()
     endforeach()

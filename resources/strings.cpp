@@ -67,6 +67,10 @@ constexpr std::array<Entry, size_t(Msg::Count)> kTable = {{
     {Msg::RememberPassPhraseWarning, "Warning: This action will allow others to view your files if they get "
                                      "physical control of your system."},
     {Msg::RememberPassPhraseQuestion, "Are you sure that you want to remember your PassPhrase?"},
+    {Msg::Aborted, "Aborted"},
+    {Msg::SlideShowPaused, "Slide show paused, press ENTER to continue"},
+    {Msg::NoWebBrowser, "Unable to run your Web browser"},
+    {Msg::NoDefaultPrinter, "There is no default printer currently selected"},
 }};
 
 constexpr bool inOrder()

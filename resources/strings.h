@@ -43,6 +43,10 @@ enum class Msg : int {
     PassPhraseCodePage,
     RememberPassPhraseWarning,        // + kJoin + RememberPassPhraseQuestion
     RememberPassPhraseQuestion,
+    Aborted,
+    SlideShowPaused,
+    NoWebBrowser,
+    NoDefaultPrinter,
     Count
 };
 

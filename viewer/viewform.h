@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 #include "viewer/encipheredview.h"
 #include "viewer/filekind.h"
+#include "viewer/slideshow.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QDialog;
@@ -20,6 +22,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QScrollBar;
 class QSplitter;
 class QTextEdit;
@@ -31,6 +34,7 @@ class TFileListBox;
 class TImage;
 class TSettingsForm;
 class TViewPane;
+class SlidePrefetcher;
 
 // Program-wide state shared by the windows (the application title and the
 // message boxes are in dialogs/messagebox.h).
@@ -169,12 +173,17 @@ public:
     void ClearImageButtonClick();
     void Timer2Timer();
 
-    // --- commands of other areas -----------------------------------------------
+    // --- slide show ------------------------------------------------------------
     void SlideShowButtonClick();
     void StopButtonClick();
     void Timer1Timer();
     void EnableSlideShow(bool value);
     void SlideShowButtons(bool value);
+    // Returns whether the key was consumed.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void FormMouseDown(Qt::MouseButton button);
+
+    // --- commands of other areas -----------------------------------------------
     void EncryptButtonClick();
     void DecryptButtonClick();
     void PasswordButtonClick();
@@ -207,6 +216,12 @@ public:
     bool batchRunning() const { return m_batchRunning; }
     // Esc or Stop during a batch: it ends after the file in hand.
     void stopBatch();
+    // Whether a slide show decodes the next picture while the current one
+    // shows (the benchmark compares both ways).
+    bool DecodeAhead = true;
+
+    // Where printing goes; unset, the default printer (tests print to PDF).
+    std::function<std::unique_ptr<QPrinter>()> PrinterFactory;
 
     // The program's parameters, without the program itself.
     QStringList CommandLine;
@@ -222,6 +237,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     QMenu* createPopupMenu() override;
 
 private:
@@ -239,10 +255,24 @@ private:
     bool m_batchRunning = false;
     bool m_batchStop = false;
     bool m_closeAfterBatch = false;
+    slideshow::Selected selectedItems() const;
+    void showSlide(int index);
+    void prefetchNext();
+    // The window's look at every key before the focused control: true when
+    // FormKeyDown consumed it.
+    bool previewKey(QObject* watched, QEvent* event);
+    void selectFirstItem();
+    void endShow();
+    // Gives the commands back as without a show after a reset of another area.
+    void leaveShowCommands();
+    std::unique_ptr<QPrinter> printer();
 
     TSettingsForm* m_settings = nullptr;
     QString m_startFolder;   // the command line's relative paths start here
     bool m_destroyed = false;
     bool m_startupDone = false;
     int m_exitCode = 0;
+    std::unique_ptr<SlidePrefetcher> m_prefetch;   // the next slide, decoded ahead
+    bool m_inTick = false;        // a slide tick is in progress
+    bool m_showCommands = false;  // the commands are set for a running show
 };

@@ -17,6 +17,7 @@ void TViewForm::DirectoryListBox1Change()
 {
     if (FileListBox1->count() == 0) {
         ResetAll(true);
+        leaveShowCommands();
         return;
     }
     FileListBox1->setItemIndex(0);

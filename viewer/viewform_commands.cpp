@@ -42,9 +42,3 @@ void TViewForm::SettingsButtonClick()
     }
 }
 
-void TViewForm::SlideShowButtonClick() {}
-void TViewForm::StopButtonClick() {}
-void TViewForm::Timer1Timer() {}
-void TViewForm::PrintButtonClick() {}
-void TViewForm::WebButtonClick() {}
-void TViewForm::HelpAbout() {}

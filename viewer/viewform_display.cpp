@@ -200,4 +200,5 @@ void TViewForm::ClearImageButtonClick()
 void TViewForm::Timer2Timer()
 {
     ResetAll(false);
+    leaveShowCommands();
 }

@@ -15,6 +15,7 @@
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/strings.h"
+#include "viewer/slideprefetch.h"
 #include "viewer/viewpane.h"
 
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusTipEvent>
@@ -73,11 +73,10 @@ TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
     Timer2.setInterval(60000);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { HelpButtonClick(); });
     // PopupMenu1 is the context menu of the whole window, the text views and
     // scroll bars (which bring menus of their own) included; and the menu's
-    // hints, which stop at the menu's own window, are taken from there.
+    // hints, which stop at the menu's own window, are taken from there. Keys
+    // reach FormKeyDown before the focused control (F1 among them).
     qApp->installEventFilter(this);
     FormCreate();
 }
@@ -85,6 +84,7 @@ TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
 TViewForm::~TViewForm()
 {
     FormDestroy();
+    Panel2->setPrefetcher(nullptr);
 }
 
 void TViewForm::FormCreate()
@@ -335,6 +335,7 @@ void TViewForm::FormDestroy()
 void TViewForm::AppException(std::exception_ptr error)
 {
     ResetAll(false);
+    leaveShowCommands();
     try {
         std::rethrow_exception(error);
     } catch (const EInOutError&) {
@@ -361,6 +362,9 @@ void TViewForm::ShowMyHint(const QString& hint)
 
 bool TViewForm::eventFilter(QObject* watched, QEvent* e)
 {
+    if (previewKey(watched, e)) {
+        return true;
+    }
     if (e->type() == QEvent::StatusTip && watched == PopupMenu1) {
         ShowMyHint(static_cast<QStatusTipEvent*>(e)->tip());
         return true;

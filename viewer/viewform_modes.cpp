@@ -130,6 +130,7 @@ void TViewForm::EnableSlideShow(bool value)
 
 void TViewForm::SlideShowButtons(bool value)
 {
+    m_showCommands = value;
     StopButton->setEnabled(value);
     for (QAction* action : {SlideShowButton, SlideShowMenu, FavouritesButton, SettingsButton, SettingsMenu, EncryptButton,
                             EncryptMenu, PasswordButton, PrintButton, CopyButton, SelAllButton, UnSelAllButton,

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStringDecoder>
@@ -284,6 +285,23 @@ TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStat
     if (swapped) {
         swapped();
     }
+    // A slide decoded ahead needs no decoding now.
+    if (m_prefetch != nullptr) {
+        auto ready = m_prefetch->take(prefetchRequest(path, stretch, aspect));
+        if (ready && ready->natural == natural && ready->image.size() == (stretch ? display : natural)) {
+            // Only the picture shown and the one decoded ahead hold memory.
+            m_decoder.close();
+            m_decoder.releaseBuffers();
+            Image1->setPicture(ready->image, stretch ? display : natural);
+            if (!stretch) {
+                HScrollBar->show();
+                VScrollBar->show();
+                layoutChildren();
+            }
+            result.loaded = true;
+            return result;
+        }
+    }
     // Progressive drawing while a large picture decodes, at most every 80 ms;
     // the pixels belong to the decoder and are drawn, never kept.
     QElapsedTimer sinceDrawn;
@@ -347,10 +365,19 @@ void TViewPane::VScrollBarChange()
     Image1->move(Image1->x(), -VScrollStep * VScrollBar->value());
 }
 
+SlidePrefetcher::Request TViewPane::prefetchRequest(const QString& path, bool stretch, bool aspect) const
+{
+    // Fitted pictures fill the pane without scroll bars.
+    return {QFileInfo(path).absoluteFilePath(), stretch, stretch && aspect, stretch ? contentsRect().size() : QSize()};
+}
+
 void TViewPane::clearAll()
 {
     Image1->clearPicture();
     m_decoder.releaseBuffers();
+    if (m_prefetch != nullptr) {
+        m_prefetch->clear();
+    }
     Memo1->clear();
     RichEdit1->clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/picture/picturedecoder.h"
+#include "viewer/slideprefetch.h"
 
 #include <QByteArrayView>
 #include <QFrame>
@@ -71,6 +72,11 @@ public:
 
     PictureDecoder& decoder() { return m_decoder; }
 
+    // Pictures decoded ahead (by a slide show) are taken from here when they
+    // match what showPicture would decode; nullptr turns it off.
+    void setPrefetcher(SlidePrefetcher* prefetch) { m_prefetch = prefetch; }
+    SlidePrefetcher::Request prefetchRequest(const QString& path, bool stretch, bool aspect) const;
+
     // Text files larger than this are shown up to it, with a note.
     static constexpr qint64 kTextLimit = qint64(16) << 20;
     // Longer lines are broken for the display.
@@ -85,4 +91,5 @@ private:
                                const std::function<void()>& swapped);
 
     PictureDecoder m_decoder;
+    SlidePrefetcher* m_prefetch = nullptr;
 };

@@ -69,10 +69,12 @@ TEST_F(SelectionTest, EveryUserChangeOfTheSelectionReachesTheWindow)
         {"Ctrl-clicking the focused entry leaves the focus where it was",
          [](SelectionTest& t) { t.click(1, Qt::ControlModifier); },
          [](SelectionTest& t) { t.click(1, Qt::ControlModifier); }, "1 files selected of 3", false, "File: b.jpg"},
-        {"Ctrl+Space toggles the focused entry",
+        // The window sees Space first, whatever the shift state: with entries
+        // selected it is the abort key, so the list never toggles with it.
+        {"Ctrl+Space is the window's abort, not the list's toggle",
          [](SelectionTest& t) { t.key(Qt::Key_Down, Qt::ControlModifier); },
-         [](SelectionTest& t) { t.key(Qt::Key_Space, Qt::ControlModifier); }, "2 files selected of 3", true,
-         "unchanged"},
+         [](SelectionTest& t) { t.key(Qt::Key_Space, Qt::ControlModifier); }, "1 files selected of 3", false,
+         "Aborted"},
         {"a plain click on one of several selected entries keeps only it",
          [](SelectionTest& t) {
              t.click(1, Qt::ControlModifier);

@@ -1,0 +1,150 @@
+#include "viewerfixture.h"
+
+#include "platform/registry/registry.h"
+#include "platform/widgets/directorylistbox.h"
+#include "platform/widgets/filelistbox.h"
+#include "viewer/print/printjob.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "dialogs/aboutbox.h"
+
+namespace {
+
+int pdfPages(const QString& path)
+{
+    const QByteArray pdf = testsupport::readFile(path);
+    return int(QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b(?!s)"))));
+}
+
+// The window prints into PDF files of a temporary folder, one per job.
+class PrintWindow : public ViewerTest {
+protected:
+    void usePdfPrinter()
+    {
+        form->PrinterFactory = [this] {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setResolution(600);
+            printer->setPageSize(QPageSize(QPageSize::A4));
+            const QString path = home.path() + QStringLiteral("/job%1.pdf").arg(++jobs);
+            printer->setOutputFileName(path);
+            return printer;
+        };
+    }
+    QString job(int n) const { return home.path() + QStringLiteral("/job%1.pdf").arg(n); }
+    int jobs = 0;
+};
+
+TEST_F(PrintWindow, TheShownFilePrintsByItsKindAndAClearedPictureNotAtAll)
+{
+    testsupport::writeFile(folder("notes.txt"), "one\ntwo\tthree\nfour\n");
+    QImage image(400, 200, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(folder("wide.bmp"), "BMP"));
+    start();
+    form->DirectoryListBox1->setDirectory(folder());
+    usePdfPrinter();
+
+    form->SetMode(folder("wide.bmp"));
+    form->PrintButtonClick();
+    EXPECT_EQ(pdfPages(job(1)), 1);
+
+    form->SetMode(folder("notes.txt"));
+    form->PrintButtonClick();
+    EXPECT_EQ(pdfPages(job(2)), 1);
+
+    // After Clear, the text kind still prints its trailer; a picture prints nothing.
+    form->ClearImageButtonClick();
+    form->PrintButtonClick();
+    EXPECT_EQ(pdfPages(job(3)), 1);
+    form->SetMode(folder("wide.bmp"));
+    form->ClearImageButtonClick();
+    form->PrintButtonClick();
+    EXPECT_EQ(jobs, 3);
+}
+
+TEST_F(PrintWindow, WithoutAPrinterTheErrorGoesOn)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull()) {
+        GTEST_SKIP() << "this machine has a default printer";
+    }
+    testsupport::writeFile(folder("notes.txt"), "one\n");
+    start();
+    form->SetMode(folder("notes.txt"));
+    EXPECT_THROW(form->PrintButtonClick(), printjob::EPrintError);
+}
+
+TEST_F(PrintWindow, ThePrintCommandLinePrintsSavesAndEndsWithTwo)
+{
+    testsupport::writeFile(folder("sub/report.txt"), "alpha\nbeta\ngamma\n");
+    // The printer is chosen before the start-up runs the command line.
+    form = std::make_unique<TViewForm>();
+    form->CommandLine = {folder("sub/report.txt"), "/p"};
+    settings = std::make_unique<TSettingsForm>(form.get());
+    form->setSettingsForm(settings.get());
+    usePdfPrinter();
+    form->show();
+    QCoreApplication::processEvents();
+    form->WMStartup();
+    EXPECT_EQ(form->exitCode(), 2);
+    EXPECT_EQ(pdfPages(job(1)), 1);
+    finish();
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(settingsstore::kOptionsKey, false));
+    EXPECT_EQ(reg.readString("LastFolder"), folder("sub"));
+    EXPECT_EQ(reg.readInteger("ViewMode"), 3);
+
+    // In capitals it is no print run.
+    jobs = 0;
+    form = std::make_unique<TViewForm>();
+    form->CommandLine = {folder("sub/report.txt"), "/P"};
+    usePdfPrinter();
+    form->WMStartup();
+    EXPECT_EQ(form->exitCode(), 0);
+    EXPECT_EQ(jobs, 0);
+
+    // The print run asked the application to end while no loop ran, which
+    // would end the next modal loop at once: a loop of our own takes it.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+}
+
+TEST_F(PrintWindow, TheAboutBoxOpensFromTheContextMenuWithTheVersion)
+{
+    start();
+    EXPECT_EQ(form->PopupMenu1->actions().last(), form->AboutMenu);
+    EXPECT_EQ(form->AboutMenu->text(), "About Velmora");
+    QString version;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget());
+        if (box != nullptr) {
+            version = box->Version->text();
+            title = box->windowTitle();
+            box->accept();
+        }
+    });
+    form->AboutMenu->trigger();
+    EXPECT_EQ(version, "1.10");
+    EXPECT_EQ(title, "About Velmora");
+
+    OpenUrlHook = [](const QUrl&) { return false; };
+    form->WebButtonClick();
+    OpenUrlHook = nullptr;
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, "Unable to run your Web browser");
+    EXPECT_EQ(messages.back().icon, QMessageBox::Warning);
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "viewer/slideprefetch.h"
+
+#include "platform/picture/picturedecoder.h"
+#include "viewer/fitting.h"
+
+#include <QFileInfo>
+
+SlidePrefetcher::SlidePrefetcher() : m_decoder(std::make_unique<PictureDecoder>()), m_worker([this] { run(); }) {}
+
+SlidePrefetcher::~SlidePrefetcher()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_pending.reset();
+    }
+    m_changed.notify_all();
+    m_worker.join();
+}
+
+bool SlidePrefetcher::decodesAhead(const QString& path)
+{
+    // Metafiles play through shared font caches of the window's thread.
+    switch (pictureFormatForPath(path)) {
+    case PictureFormat::Jpeg:
+    case PictureFormat::Bitmap:
+    case PictureFormat::Icon:
+        return true;
+    default:
+        return false;
+    }
+}
+
+SlidePrefetcher::Stamp SlidePrefetcher::stampOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? Stamp{info.size(), info.lastModified()} : Stamp{};
+}
+
+void SlidePrefetcher::request(const Request& request)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if ((m_result && m_result->request == request) || (m_busy && *m_busy == request)) {
+            return;
+        }
+        m_result.reset();   // at most one picture waits
+        m_pending = request;
+    }
+    m_changed.notify_all();
+}
+
+std::optional<SlidePrefetcher::Picture> SlidePrefetcher::take(const Request& request)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_result && m_result->request == request) {
+            Result result = std::move(*m_result);
+            m_result.reset();
+            lock.unlock();
+            // A file changed since it was decoded is decoded again by the caller.
+            if (!(result.stamp == stampOf(request.path)) || result.stamp.size < 0) {
+                return std::nullopt;
+            }
+            return std::move(result.picture);
+        }
+        const bool coming = (m_busy && *m_busy == request) || (m_pending && *m_pending == request);
+        if (!coming) {
+            return std::nullopt;
+        }
+        m_changed.wait(lock);
+    }
+}
+
+void SlidePrefetcher::clear()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pending.reset();
+        m_result.reset();
+        m_releaseBuffers = true;
+    }
+    m_changed.notify_all();
+}
+
+SlidePrefetcher::Result SlidePrefetcher::decode(const Request& request)
+{
+    Result result{request, stampOf(request.path), std::nullopt};
+    PictureDecoder& decoder = *m_decoder;
+    if (!decoder.open(request.path).ok()) {
+        return result;
+    }
+    const QSize natural = decoder.naturalSize();
+    QSize display;
+    if (request.stretch) {
+        display = fitting::fitPicture(request.fill, natural, request.aspect);
+        if (display.isEmpty()) {
+            return result;
+        }
+    }
+    DecodedPicture decoded = decoder.decode(display);
+    decoder.close();
+    if (decoded.ok()) {
+        // The pixels stay in the decoder's buffer, which it writes again
+        // only once the view has let go of them.
+        result.picture = Picture{natural, std::move(decoded.image)};
+    }
+    return result;
+}
+
+void SlidePrefetcher::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stop || m_pending.has_value() || m_releaseBuffers; });
+        if (m_stop) {
+            return;
+        }
+        if (m_releaseBuffers && !m_pending) {
+            m_releaseBuffers = false;
+            lock.unlock();
+            m_decoder->releaseBuffers();
+            lock.lock();
+            continue;
+        }
+        m_releaseBuffers = false;
+        m_busy = std::move(m_pending);
+        m_pending.reset();
+        const Request job = *m_busy;
+        lock.unlock();
+        Result result = decode(job);
+        lock.lock();
+        m_busy.reset();
+        // A newer request for another file makes this one stale.
+        if (!m_pending || *m_pending == job) {
+            if (m_pending && *m_pending == job) {
+                m_pending.reset();
+            }
+            m_result = std::move(result);
+        }
+        m_changed.notify_all();
+    }
+}

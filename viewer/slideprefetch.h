@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// Decodes the picture that a slide show will show next while the current one
+// is on screen, on a thread of its own, so that the next tick only hands the
+// pixels over. It holds at most one decoded picture; asking for another file
+// drops it, and a picture whose file changed since it was decoded is never
+// handed out. JPEG, bitmap and icon files only.
+class PictureDecoder;
+
+class SlidePrefetcher {
+public:
+    // What the view pane would decode: the file, and for a picture fitted
+    // to the pane, the pane's fill size and whether the aspect is kept.
+    struct Request {
+        QString path;
+        bool stretch = false;
+        bool aspect = true;
+        QSize fill;
+        bool operator==(const Request&) const = default;
+    };
+    struct Picture {
+        QSize natural;
+        QImage image;   // at the display size the request gives
+    };
+
+    SlidePrefetcher();
+    ~SlidePrefetcher();
+    SlidePrefetcher(const SlidePrefetcher&) = delete;
+    SlidePrefetcher& operator=(const SlidePrefetcher&) = delete;
+
+    // Whether the file is of a kind decoded ahead.
+    static bool decodesAhead(const QString& path);
+
+    // Starts decoding ahead; the latest request wins.
+    void request(const Request& request);
+    // The picture for exactly this request, waiting while it is being
+    // decoded; nothing when another file was asked for, or it failed.
+    std::optional<Picture> take(const Request& request);
+    // Forgets everything, waiting for nothing, and lets the worker free its
+    // pixel buffers.
+    void clear();
+
+private:
+    struct Stamp {
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Result {
+        Request request;
+        Stamp stamp;
+        std::optional<Picture> picture;   // empty: the decode failed
+    };
+    static Stamp stampOf(const QString& path);
+    Result decode(const Request& request);
+    void run();
+
+    // The worker's own decoder, kept from one picture to the next: its two
+    // pixel buffers are reused, so a show of pictures of one size touches no
+    // fresh memory (fresh pages cost more than the decoding on a loaded
+    // machine). Used by the worker thread only.
+    std::unique_ptr<PictureDecoder> m_decoder;
+    bool m_releaseBuffers = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<Request> m_pending;
+    std::optional<Request> m_busy;
+    std::optional<Result> m_result;
+    bool m_stop = false;
+    std::thread m_worker;
+};

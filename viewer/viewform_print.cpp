@@ -1,0 +1,99 @@
+// Printing what the view pane shows, on the default printer, and the about
+// box with the web link.
+#include "viewer/viewform.h"
+
+#include "controls/timage.h"
+#include "dialogs/aboutbox.h"
+#include "platform/widgets/filelistbox.h"
+#include "resources/strings.h"
+#include "viewer/print/printjob.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextEdit>
+
+#include <memory>
+
+std::unique_ptr<QPrinter> TViewForm::printer()
+{
+    if (PrinterFactory) {
+        return PrinterFactory();
+    }
+    // No dialog: the platform's default printer, and an error without one.
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        throw printjob::EPrintError(LoadStr(Msg::NoDefaultPrinter).toStdString());
+    }
+    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+void TViewForm::PrintButtonClick()
+{
+    // 1: the kind of what was shown last, named after the list's file.
+    const QString listPath = FileListBox1->fileName();
+    switch (FileKind(ShownFile)) {
+    case fkText: {
+        // 2: the memo's lines; an emptied memo has none.
+        QString text = Memo1->toPlainText();
+        QStringList lines;
+        if (!text.isEmpty()) {
+            lines = text.split(u'\n');
+            if (lines.last().isEmpty()) {
+                lines.removeLast();
+            }
+        }
+        const auto device = printer();
+        printjob::printText(*device, lines, listPath, QDate::currentDate());
+        break;
+    }
+    case fkRichText: {
+        // 3
+        const auto device = printer();
+        printjob::printRichText(*device, *RichEdit1->document(), listPath);
+        break;
+    }
+    case fkImage: {
+        // 4: no picture, nothing printed.
+        const QSize natural = Image1->pictureSize();
+        if (natural.isEmpty() || Image1->pixels().isNull()) {
+            return;
+        }
+        const auto device = printer();
+        // A picture fitted to the pane was decoded small: the file gives all
+        // of its pixels to the page.
+        if (Image1->pixels().size() != natural && QFileInfo(ShownFile).isFile()
+            && printjob::printPictureFile(*device, ShownFile, listPath)) {
+            return;
+        }
+        const QImage pixels = Image1->pixels();
+        printjob::printPicture(
+            *device, natural, [&pixels](QPainter& painter, const QRect& rect) { painter.drawImage(rect, pixels); },
+            listPath);
+        break;
+    }
+    case fkNone:
+    case fkEncrypted:
+        // 5
+        break;
+    }
+}
+
+void TViewForm::HelpAbout()
+{
+    TAboutBox box(this);
+    box.Version->setText(ProgVersionText);
+    box.OnWarning = [this](const QString& text) { ShowMessage(this, text, QMessageBox::Warning); };
+    box.exec();
+}
+
+void TViewForm::WebButtonClick()
+{
+    if (!OpenHomePage()) {
+        ShowMessage(this, LoadStr(Msg::NoWebBrowser), QMessageBox::Warning);
+    }
+}
