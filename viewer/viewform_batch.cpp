@@ -75,12 +75,10 @@ public:
         apply();
         m_escape.setContext(Qt::WindowShortcut);
         QObject::connect(&m_escape, &QShortcut::activated, &form, [&form] { form.stopBatch(); });
-        m_stop = QObject::connect(form.StopButton, &QAction::triggered, &form, [&form] { form.stopBatch(); });
     }
 
     ~BatchCommandsOff()
     {
-        QObject::disconnect(m_stop);
         for (std::size_t i = 0; i < m_actions.size(); ++i) {
             m_actions[i]->setEnabled(m_saved[i]);
         }
@@ -111,7 +109,6 @@ private:
     TViewForm& m_form;
     bool& m_running;
     QShortcut m_escape;
-    QMetaObject::Connection m_stop;
     std::vector<QAction*> m_actions;
     std::vector<bool> m_saved;
     std::vector<QWidget*> m_widgets;

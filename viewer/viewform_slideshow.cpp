@@ -137,6 +137,11 @@ void TViewForm::endShow()
 
 void TViewForm::StopButtonClick()
 {
+    // During a batch, Stop belongs to the batch: it ends after the file in hand.
+    if (m_batchRunning) {
+        stopBatch();
+        return;
+    }
     ResetAll(true);
     UnSelAllButtonClick();
     SlideShowButtons(false);

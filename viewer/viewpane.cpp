@@ -239,16 +239,17 @@ void TViewPane::showRichTextBytes(QByteArrayView bytes)
 TViewPane::PictureResult TViewPane::showPicture(const QString& path, bool stretch, bool aspect,
                                                 const std::function<void()>& swapped)
 {
-    return placePicture([&] { return m_decoder.open(path); }, stretch, aspect, swapped);
+    return placePicture([&] { return m_decoder.open(path); }, path, stretch, aspect, swapped);
 }
 
 TViewPane::PictureResult TViewPane::showPictureBytes(const QByteArray& bytes, PictureFormat format, bool stretch,
                                                      bool aspect, const std::function<void()>& swapped)
 {
-    return placePicture([&] { return m_decoder.open(bytes, format); }, stretch, aspect, swapped);
+    return placePicture([&] { return m_decoder.open(bytes, format); }, QString(), stretch, aspect, swapped);
 }
 
-TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStatus()>& open, bool stretch, bool aspect,
+TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStatus()>& open, const QString& path,
+                                                 bool stretch, bool aspect,
                                                  const std::function<void()>& swapped)
 {
     showOnly(Image1);
@@ -285,8 +286,9 @@ TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStat
     if (swapped) {
         swapped();
     }
-    // A slide decoded ahead needs no decoding now.
-    if (m_prefetch != nullptr) {
+    // A slide decoded ahead needs no decoding now; pictures from memory are
+    // never decoded ahead.
+    if (m_prefetch != nullptr && !path.isEmpty()) {
         auto ready = m_prefetch->take(prefetchRequest(path, stretch, aspect));
         if (ready && ready->natural == natural && ready->image.size() == (stretch ? display : natural)) {
             // Only the picture shown and the one decoded ahead hold memory.

@@ -87,7 +87,7 @@ protected:
 
 private:
     void showOnly(QWidget* view);
-    PictureResult placePicture(const std::function<PictureStatus()>& open, bool stretch, bool aspect,
+    PictureResult placePicture(const std::function<PictureStatus()>& open, const QString& path, bool stretch, bool aspect,
                                const std::function<void()>& swapped);
 
     PictureDecoder m_decoder;
