@@ -34,11 +34,11 @@ std::unique_ptr<QPrinter> TViewForm::printer()
 
 void TViewForm::PrintButtonClick()
 {
-    // 1: the kind of what was shown last, named after the list's file.
+    // The kind of what was shown last; the job is named after the list's file.
     const QString listPath = FileListBox1->fileName();
     switch (FileKind(ShownFile)) {
     case fkText: {
-        // 2: the memo's lines; an emptied memo has none.
+        // The memo's lines; an emptied memo has none.
         QString text = Memo1->toPlainText();
         QStringList lines;
         if (!text.isEmpty()) {
@@ -52,13 +52,13 @@ void TViewForm::PrintButtonClick()
         break;
     }
     case fkRichText: {
-        // 3
+        // Rich text prints through the document the view holds.
         const auto device = printer();
         printjob::printRichText(*device, *RichEdit1->document(), listPath);
         break;
     }
     case fkImage: {
-        // 4: no picture, nothing printed.
+        // No picture, nothing printed.
         const QSize natural = Image1->pictureSize();
         if (natural.isEmpty() || Image1->pixels().isNull()) {
             return;
@@ -78,7 +78,7 @@ void TViewForm::PrintButtonClick()
     }
     case fkNone:
     case fkEncrypted:
-        // 5
+        // Nothing printable is shown.
         break;
     }
 }

@@ -84,7 +84,7 @@ void TViewForm::SlideShowButtonClick()
     Timer1.stop();
     Timer2.stop();
     SlideShowButtons(true);
-    // 3: with nothing selected the show ends as a pass does.
+    // With nothing selected the show ends as a pass does.
     const slideshow::Start start = slideshow::start(FileListBox1->count(), selectedItems());
     if (!start.show) {
         SlideIndex = 0;
