@@ -1,5 +1,7 @@
 #include "dialogs/dialogsupport.h"
 
+#include <QDialog>
+#include <QFont>
 #include <QPainter>
 #include <QWidget>
 
@@ -14,4 +16,15 @@ void PaintDialogBackground(QWidget* dialog, const QPixmap& background)
         QPainter painter(dialog);
         painter.drawPixmap(0, 0, background);
     }
+}
+
+void ApplyDialogLook(QDialog& dialog, const QString& objectName, const QString& title)
+{
+    dialog.setObjectName(objectName);
+    dialog.setWindowTitle(title);
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QFont dialogFont(QStringLiteral("MS Sans Serif"));
+    dialogFont.setStyleHint(QFont::SansSerif);
+    dialogFont.setPointSize(8);
+    dialog.setFont(dialogFont);
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 // What the small folder dialogs need from the program: its title and its
@@ -18,3 +19,7 @@ struct DialogContext {
 // The dialogs' background picture, drawn unscaled at the top left.
 QPixmap LoadDialogBackground();
 void PaintDialogBackground(QWidget* dialog, const QPixmap& background);
+
+// The look the program's own dialogs share: a title bar with only the close
+// box, and the small sans-serif face of their design.
+void ApplyDialogLook(QDialog& dialog, const QString& objectName, const QString& title);

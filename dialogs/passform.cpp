@@ -1,5 +1,7 @@
 #include "dialogs/passform.h"
 
+#include "dialogs/dialogsupport.h"
+
 #include "crypto/wipe.h"
 #include "dialogs/messagebox.h"
 #include "platform/codepage/codepage.h"
@@ -82,13 +84,7 @@ void wipeEdit(QLineEdit* edit)
 
 TPassPhraseForm::TPassPhraseForm(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("PassPhraseForm"));
-    setWindowTitle(QStringLiteral("Pass Phrase Settings"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont dialogFont(QStringLiteral("MS Sans Serif"));
-    dialogFont.setStyleHint(QFont::SansSerif);
-    dialogFont.setPointSize(8);
-    setFont(dialogFont);
+    ApplyDialogLook(*this, QStringLiteral("PassPhraseForm"), QStringLiteral("Pass Phrase Settings"));
     setFixedSize(kClientWidth, kExpandedHeight - kFrameHeight);
 
     Image1 = new QLabel(this);

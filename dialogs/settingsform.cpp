@@ -1,5 +1,7 @@
 #include "dialogs/settingsform.h"
 
+#include "dialogs/dialogsupport.h"
+
 #include "settings/settingsstore.h"
 #include "controls/captionfit.h"
 #include "controls/radiogroup.h"
@@ -29,13 +31,7 @@ QFont arial13()
 
 TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("SettingsForm"));
-    setWindowTitle(QStringLiteral("Program Settings"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont dialogFont(QStringLiteral("MS Sans Serif"));
-    dialogFont.setStyleHint(QFont::SansSerif);
-    dialogFont.setPointSize(8);
-    setFont(dialogFont);
+    ApplyDialogLook(*this, QStringLiteral("SettingsForm"), QStringLiteral("Program Settings"));
     setFixedSize(269, 275);
 
     Panel1 = new QFrame(this);

@@ -294,12 +294,7 @@ TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStat
             // Only the picture shown and the one decoded ahead hold memory.
             m_decoder.close();
             m_decoder.releaseBuffers();
-            Image1->setPicture(ready->image, stretch ? display : natural);
-            if (!stretch) {
-                HScrollBar->show();
-                VScrollBar->show();
-                layoutChildren();
-            }
+            placeDecoded(ready->image, stretch ? display : natural, stretch);
             result.loaded = true;
             return result;
         }
@@ -321,14 +316,20 @@ TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStat
         result.detail = decoded.status.detail;
         return result;
     }
-    Image1->setPicture(decoded.image, stretch ? display : natural);
+    placeDecoded(decoded.image, stretch ? display : natural, stretch);
+    result.loaded = true;
+    return result;
+}
+
+void TViewPane::placeDecoded(const QImage& pixels, QSize shown, bool stretch)
+{
+    Image1->setPicture(pixels, shown);
+    // At natural size the picture scrolls.
     if (!stretch) {
         HScrollBar->show();
         VScrollBar->show();
         layoutChildren();
     }
-    result.loaded = true;
-    return result;
 }
 
 void TViewPane::ResetImage()

@@ -89,6 +89,9 @@ private:
     void showOnly(QWidget* view);
     PictureResult placePicture(const std::function<PictureStatus()>& open, const QString& path, bool stretch, bool aspect,
                                const std::function<void()>& swapped);
+    // The decoded pixels into the picture control, with scroll bars when
+    // the picture is shown at natural size.
+    void placeDecoded(const QImage& pixels, QSize shown, bool stretch);
 
     PictureDecoder m_decoder;
     SlidePrefetcher* m_prefetch = nullptr;
