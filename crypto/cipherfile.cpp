@@ -59,21 +59,7 @@ CipherInputFile::~CipherInputFile()
 
 std::size_t CipherInputFile::readFully(std::uint8_t* buffer, std::size_t capacity)
 {
-    std::size_t done = 0;
-    while (done < capacity) {
-        const ssize_t n = ::read(m_fd, buffer + done, capacity - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw EInOutError(errno, m_path);
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return fileio::readFully(m_fd, buffer, capacity, m_path);
 }
 
 StagedOutputFile::StagedOutputFile(const std::string& path, bool replaceExisting, mode_t newFileMode)

@@ -9,6 +9,26 @@
 
 namespace fileio {
 
+std::size_t readFully(int fd, void* data, std::size_t size, const std::string& path)
+{
+    auto* bytes = static_cast<char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, bytes + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw EInOutError(errno, path);
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 void writeAll(int fd, const void* data, std::size_t size, const std::string& path, WriteFn write)
 {
     if (write == nullptr) {

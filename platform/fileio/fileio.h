@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-// Writing files so that what was written is on disk: the one loop that
-// writes a whole buffer, and the syncs of a file and of the folder that
+// Reading and writing files whole, so that what was written is on disk: the
+// loops that read and write a whole buffer, and the syncs of a file and of the folder that
 // names it. Plain C++, so that the cipher can use it as well as the settings
 // store. Every failure raises EInOutError with the system's error number and
 // the path given.
@@ -19,6 +19,10 @@ using WriteFn = ssize_t (*)(int fd, const void* data, std::size_t size);
 // interrupted by a signal is retried, and one that stores nothing is a full
 // disk (ENOSPC) rather than a reason to try again for ever.
 void writeAll(int fd, const void* data, std::size_t size, const std::string& path, WriteFn write = nullptr);
+
+// Reads until size bytes are in or the file ends, retrying reads that a
+// signal interrupted; returns how many bytes were read.
+std::size_t readFully(int fd, void* data, std::size_t size, const std::string& path);
 
 // Flushes the file's content to the device.
 void syncFile(int fd, const std::string& path);

@@ -136,18 +136,8 @@ std::shared_ptr<const RegDocument> RegistryStore::fresh()
     QByteArray data;
     data.reserve(qsizetype(std::min<off_t>(info.st_size, 64 << 20)));
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw EInOutError(errno, path);
-        }
-        if (n == 0) {
-            break;
-        }
-        data.append(buffer, n);
+    while (const std::size_t n = fileio::readFully(fd.get(), buffer, sizeof buffer, path)) {
+        data.append(buffer, qsizetype(n));
     }
     ++m_fileReads;
     RegParseError error;
