@@ -1,5 +1,6 @@
 // Fonts and text of the device context.
 #include "platform/metafile/gdidevice.h"
+#include "platform/metafile/textcodes.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -13,98 +14,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr qreal kMaxRenderPixels = 1024;
 const QTransform kIdentity;
-
-const char* codePageOf(quint8 charSet)
-{
-    switch (charSet) {
-    case 128:
-        return "Shift_JIS";
-    case 129:
-        return "windows-949";
-    case 130:
-        return "x-johab";
-    case 134:
-        return "GBK";
-    case 136:
-        return "Big5";
-    case 161:
-        return "windows-1253";
-    case 162:
-        return "windows-1254";
-    case 163:
-        return "windows-1258";
-    case 177:
-        return "windows-1255";
-    case 178:
-        return "windows-1256";
-    case 186:
-        return "windows-1257";
-    case 204:
-        return "windows-1251";
-    case 222:
-        return "windows-874";
-    case 238:
-        return "windows-1250";
-    default:
-        return "windows-1252";
-    }
-}
-
-// The Symbol face's own encoding, from 0x20: its letters are Greek and its
-// upper half holds mathematical signs. Codes it leaves empty draw nothing.
-QChar symbolChar(unsigned char c)
-{
-    static const char16_t low[] = u" !∀#∃%&∋()∗+,−./0123456789:;<=>?"
-                                  u"≅ΑΒΧΔΕΦΓΗΙϑΚΛΜΝΟΠΘΡΣΤΥςΩΞΨΖ[∴]⊥_"
-                                  u"‾αβχδεφγηιϕκλμνοπθρστυϖωξψζ{|}∼ ";
-    static const char16_t high[] = u"€ϒ′≤⁄∞ƒ♣♦♥♠↔←↑→↓°±″≥×∝∂•÷≠≡≈…⏐⎯↵"
-                                   u"ℵℑℜ℘⊗⊕∅∩∪⊃⊇⊄⊂⊆∈∉∠∇®©™∏√⋅¬∧∨⇔⇐⇑⇒⇓"
-                                   u"◊⟨®©™∑⎛⎜⎝⎡⎢⎣⎧⎨⎩⎪ ⟩∫⌠⎮⌡⎞⎟⎠⎤⎥⎦⎫⎬⎭ ";
-    static_assert(sizeof low / sizeof low[0] == 97 && sizeof high / sizeof high[0] == 97);
-    if (c >= 0x20 && c < 0x80) {
-        return QChar(low[c - 0x20]);
-    }
-    if (c >= 0xA0) {
-        return QChar(high[c - 0xA0]);
-    }
-    return QLatin1Char(' ');
-}
-
-QString decodeSymbol(const QByteArray& bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    for (const char byte : bytes) {
-        text.append(symbolChar(static_cast<unsigned char>(byte)));
-    }
-    return text;
-}
-
-bool isSymbolFace(const GdiFont& font)
-{
-    return font.face.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;
-}
-
-// Wide text in the Symbol face comes as the face's codes moved into the
-// private use area (U+F020 to U+F0FF), which no other face draws.
-bool hasSymbolPrivateUse(const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() >= 0xF020 && c.unicode() <= 0xF0FF) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void mapSymbolPrivateUse(QString& text)
-{
-    for (QChar& c : text) {
-        if (c.unicode() >= 0xF020 && c.unicode() <= 0xF0FF) {
-            c = symbolChar(static_cast<unsigned char>(c.unicode() & 0xFF));
-        }
-    }
-}
 
 struct TextScan {
     bool controls = false;
@@ -130,24 +39,6 @@ TextScan scanText(const QString& text)
 }
 
 } // namespace
-
-QString GdiDevice::decodeAnsi(const QByteArray& bytes)
-{
-    const quint8 charSet = m_state.font.charSet;
-    if (charSet == 2) {
-        return isSymbolFace(m_state.font) ? decodeSymbol(bytes) : QString::fromLatin1(bytes);
-    }
-    auto it = m_decoders.find(charSet);
-    if (it == m_decoders.end()) {
-        it = m_decoders.emplace(charSet, QStringDecoder(codePageOf(charSet))).first;
-    }
-    QStringDecoder& decoder = it->second;
-    if (!decoder.isValid()) {
-        return QString::fromLatin1(bytes);
-    }
-    decoder.resetState();
-    return decoder.decode(bytes);
-}
 
 std::shared_ptr<ResolvedFont> GdiDevice::resolveFont(const GdiFont& font)
 {
@@ -416,15 +307,17 @@ void GdiDevice::textOut(const TextRun& run)
     }
     if (decorated) {
         // Underline and strike-out span the text as placed, whatever its
-        // alignment: Qt would draw its own from the reference point.
+        // alignment; Qt's own lines for a placed glyph run miss the text.
         const qreal thickness = std::max(sized.lineThickness, 1.0 / extra);
         if (f.underline) {
-            m_painter.fillRect(QRectF(x0, baseline + sized.underlinePosition - thickness / 2, width, thickness),
-                               m_state.textColor);
+            m_painter.fillRect(
+                QRectF(x0, baseline + sized.underlinePosition - thickness / 2, width, thickness).normalized(),
+                m_state.textColor);
         }
         if (f.strikeOut) {
-            m_painter.fillRect(QRectF(x0, baseline - sized.strikeOutPosition - thickness / 2, width, thickness),
-                               m_state.textColor);
+            m_painter.fillRect(
+                QRectF(x0, baseline - sized.strikeOutPosition - thickness / 2, width, thickness).normalized(),
+                m_state.textColor);
         }
     }
     if (clipped) {
