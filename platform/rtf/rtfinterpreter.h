@@ -131,6 +131,8 @@ private:
     // The list table and the overrides; the level being read.
     std::vector<ListDef> m_lists;
     std::vector<ListDef> m_overrides;
+    QHash<int, size_t> m_listIndex;     // \listid -> m_lists
+    QHash<int, size_t> m_overrideIndex; // \ls -> m_overrides
     bool m_readingOverrides = false;
     int m_listLevel = -1;       // index of the level being read, -1: none
     int m_levelTextLength = -1; // the \leveltext's leading length byte

@@ -26,13 +26,20 @@ void Interpreter::listKeyword(Kw kw, const Token& token)
         }
         return;
     case Kw::ListId:
-        if (!defs.empty()) {
-            (m_readingOverrides ? defs.back().listId : defs.back().id) = token.param;
+        if (defs.empty()) {
+            return;
+        }
+        if (m_readingOverrides) {
+            defs.back().listId = token.param;
+        } else {
+            defs.back().id = token.param;
+            m_listIndex.insert(token.param, defs.size() - 1);
         }
         return;
     case Kw::Ls:
         if (m_readingOverrides && !defs.empty()) {
             defs.back().id = token.param;
+            m_overrideIndex.insert(token.param, defs.size() - 1);
         }
         return;
     case Kw::Lfolevel:
@@ -115,19 +122,20 @@ char16_t Interpreter::listBullet(const ParaState& para) const
         return 0;
     }
     const auto level = static_cast<size_t>(para.listLevel);
-    const auto override = std::find_if(m_overrides.begin(), m_overrides.end(),
-                                       [&](const ListDef& def) { return def.id == para.listOverride; });
-    if (override == m_overrides.end()) {
+    // Found by index, not by search: a paragraph's bullet costs the same
+    // however many lists a document defines.
+    const auto override = m_overrideIndex.constFind(para.listOverride);
+    if (override == m_overrideIndex.constEnd()) {
         return 0;
     }
-    const ListLevelDef* def = &override->levels[level];
+    const ListDef& overrideDef = m_overrides[*override];
+    const ListLevelDef* def = &overrideDef.levels[level];
     if (!def->defined) {
-        const auto list = std::find_if(m_lists.begin(), m_lists.end(),
-                                       [&](const ListDef& d) { return d.id == override->listId; });
-        if (list == m_lists.end()) {
+        const auto list = m_listIndex.constFind(overrideDef.listId);
+        if (list == m_listIndex.constEnd()) {
             return 0;
         }
-        def = &list->levels[level];
+        def = &m_lists[*list].levels[level];
     }
     char16_t bullet = def->bullet;
     // Writers give a symbol font's bullet as the private-use code the font

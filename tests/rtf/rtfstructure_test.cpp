@@ -251,7 +251,7 @@ TEST(RtfTables, CellsAfterANestedRowEndInItsPropertiesAreShown)
     ASSERT_EQ(outer.size(), 1u);
     const auto inner = tablesIn(outer.front());
     ASSERT_EQ(inner.size(), 1u);
-    EXPECT_EQ(inner.front()->rows(), 2);
+    ASSERT_EQ(inner.front()->rows(), 2);
     EXPECT_EQ(cellText(inner.front(), 0, 1), "y");
     EXPECT_EQ(cellText(inner.front(), 1, 0), "z");
     EXPECT_EQ(cellText(inner.front(), 1, 1), "w");
