@@ -1,6 +1,7 @@
 #include "controls/timage.h"
 
 #include <QPainter>
+#include <QRegion>
 
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
@@ -9,6 +10,7 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
 
 void TImage::setPicture(const QImage& pixels, QSize pictureSize)
 {
+    dropPreview();
     m_painter = nullptr;
     m_pixels = pixels;
     m_pictureSize = pictureSize;
@@ -18,6 +20,7 @@ void TImage::setPicture(const QImage& pixels, QSize pictureSize)
 
 void TImage::setPainter(std::function<void(QPainter&, const QRectF&)> painter, QSize pictureSize)
 {
+    dropPreview();
     m_pixels = QImage();
     m_painter = std::move(painter);
     m_pictureSize = pictureSize;
@@ -27,6 +30,7 @@ void TImage::setPainter(std::function<void(QPainter&, const QRectF&)> painter, Q
 
 void TImage::clearPicture()
 {
+    dropPreview();
     m_pixels = QImage();
     m_painter = nullptr;
     m_pictureSize = QSize();
@@ -59,6 +63,29 @@ void TImage::drawPartial(const QImage& pixels)
     m_partial = nullptr;
 }
 
+void TImage::setPreview(const QImage& part, QRect placed)
+{
+    m_preview = part;
+    m_previewPlace = placed;
+    update(placed);
+}
+
+void TImage::setGrowing(const QImage& buffer, QRect done)
+{
+    const QRect added = m_growing.isNull() ? done : QRegion(done).subtracted(m_growingDone).boundingRect();
+    m_growing = buffer;
+    m_growingDone = done;
+    update(added);
+}
+
+void TImage::dropPreview()
+{
+    m_preview = QImage();
+    m_previewPlace = QRect();
+    m_growing = QImage();
+    m_growingDone = QRect();
+}
+
 void TImage::paintEvent(QPaintEvent*)
 {
     if (m_partial != nullptr) {
@@ -76,6 +103,13 @@ void TImage::paintEvent(QPaintEvent*)
         return;
     }
     if (m_pixels.isNull()) {
+        // Unscaled, each part only where it is final.
+        if (!m_preview.isNull()) {
+            painter.drawImage(m_previewPlace.topLeft(), m_preview);
+        }
+        if (!m_growing.isNull()) {
+            painter.drawImage(m_growingDone.topLeft(), m_growing, m_growingDone);
+        }
         return;
     }
     if (target.size() != QSizeF(m_pixels.size())) {

@@ -34,14 +34,26 @@ public:
     // at once; they are not kept.
     void drawPartial(const QImage& pixels);
 
+    // While a picture shown at its natural size still decodes: a part of it
+    // decoded first (placed in the picture's coordinates), and the buffer
+    // the whole decode fills with the part of it that is final. Both go
+    // when the picture's own pixels arrive.
+    void setPreview(const QImage& part, QRect placed);
+    void setGrowing(const QImage& buffer, QRect done);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyAutoSize();
+    void dropPreview();
 
     QImage m_pixels;
     const QImage* m_partial = nullptr;
+    QImage m_preview;
+    QRect m_previewPlace;
+    QImage m_growing;
+    QRect m_growingDone;
     QSize m_pictureSize;
     std::function<void(QPainter&, const QRectF&)> m_painter;
     bool m_stretch = false;

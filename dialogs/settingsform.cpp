@@ -114,12 +114,16 @@ TSettingsForm::~TSettingsForm()
 
 void TSettingsForm::FormCreate()
 {
-    m_background.load(QStringLiteral(":/images/dialogbg.png"));
+    // The background is read when the dialog first paints: the dialog is
+    // built before the main window's first paint, which it would delay.
 }
 
 void TSettingsForm::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
+    if (m_background.isNull()) {
+        m_background.load(QStringLiteral(":/images/dialogbg.png"));
+    }
     if (!m_background.isNull()) {
         QPainter painter(this);
         painter.drawPixmap(rect(), m_background);

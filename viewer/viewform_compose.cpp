@@ -7,6 +7,7 @@
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
+#include "resources/strings.h"
 #include "viewer/viewpane.h"
 
 #include <QAction>
@@ -239,6 +240,12 @@ void TViewForm::composeViewPane()
     VertSplitter->setStretchFactor(0, 0);
     VertSplitter->setStretchFactor(1, 1);
     setCentralWidget(VertSplitter);
+
+    // A requested picture that opened but did not decode.
+    connect(Panel2, &TViewPane::pictureFailed, this, [this] {
+        ShowMessage(this, LoadStr(Msg::UnknownPictureFormat), QMessageBox::Critical);
+        ResetAll(false);
+    });
 
     StatusBar = new TATStatusbar(this);
     setStatusBar(StatusBar);

@@ -86,7 +86,9 @@ void TViewForm::ShowFile(const QString& path)
         const auto swapped = [&freeze] { freeze.release(); };
         TViewPane::PictureResult result;
         if (!enciphered) {
-            result = Panel2->showPicture(path, stretch, aspect, swapped);
+            // Decoded once the event loop is reached, unless another file
+            // is shown first.
+            result = Panel2->requestPicture(path, stretch, aspect, swapped);
         } else if (!plain.noKey) {
             result = Panel2->showPictureBytes(plain.bytes(), pictureFormatForPath(plain.name), stretch, aspect, swapped);
         }

@@ -293,7 +293,11 @@ void TViewForm::FormDestroy()
     // The settings of the run: the dialog's values were taken back when it
     // closed; the window adds its folder, view mode and place.
     Settings& saved = CurrentSettings;
-    saved.LastFolder = FileListBox1->directory();
+    // The stored folder stays as written while it names the folder shown: a
+    // run that changed nothing has nothing to write.
+    if (QDir::cleanPath(saved.LastFolder) != QDir::cleanPath(FileListBox1->directory())) {
+        saved.LastFolder = FileListBox1->directory();
+    }
     if (ITypeButton->isChecked()) {
         saved.ViewMode = 1;
     } else if (ETypeButton->isChecked()) {

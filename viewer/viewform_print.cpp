@@ -7,6 +7,7 @@
 #include "platform/widgets/filelistbox.h"
 #include "resources/strings.h"
 #include "viewer/print/printjob.h"
+#include "viewer/viewpane.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -58,6 +59,7 @@ void TViewForm::PrintButtonClick()
         break;
     }
     case fkImage: {
+        Panel2->finishPicture();
         // No picture, nothing printed.
         const QSize natural = Image1->pictureSize();
         if (natural.isEmpty() || Image1->pixels().isNull()) {

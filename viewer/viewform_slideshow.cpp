@@ -39,6 +39,8 @@ slideshow::Selected TViewForm::selectedItems() const
 void TViewForm::showSlide(int index)
 {
     ShowFile(FileListBox1->item(index));
+    // Decoded now, before the next one is asked for ahead.
+    Panel2->finishPicture();
     SlideIndex = index + 1;
     prefetchNext();
 }

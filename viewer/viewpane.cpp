@@ -5,6 +5,7 @@
 #include "platform/secrettext.h"
 #include "platform/rtf/rtfreader.h"
 #include "resources/strings.h"
+#include "viewer/backgrounddecode.h"
 #include "viewer/fitting.h"
 
 #include <QElapsedTimer>
@@ -164,6 +165,10 @@ void TViewPane::layoutChildren()
 
 void TViewPane::showOnly(QWidget* view)
 {
+    if (view != Image1) {
+        dropRequest();
+        m_decoder.close();
+    }
     for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Memo1), static_cast<QWidget*>(RichEdit1)}) {
         w->setVisible(w == view);
     }
@@ -252,16 +257,27 @@ TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStat
                                                  bool stretch, bool aspect,
                                                  const std::function<void()>& swapped)
 {
+    PictureResult result;
+    const std::optional<QSize> display = preparePicture(open, stretch, aspect, swapped, result);
+    if (!display) {
+        return result;
+    }
+    return decodePicture(path, stretch, aspect, *display);
+}
+
+std::optional<QSize> TViewPane::preparePicture(const std::function<PictureStatus()>& open, bool stretch, bool aspect,
+                                               const std::function<void()>& swapped, PictureResult& result)
+{
+    dropRequest();
     showOnly(Image1);
     ResetImage();
     Image1->setStretch(false);
     Image1->setAutoSize(true);
 
-    PictureResult result;
     const PictureStatus opened = open();
     if (!opened.ok()) {
         result.detail = opened.detail;
-        return result;
+        return std::nullopt;
     }
     const QSize natural = m_decoder.naturalSize();
     QSize display;
@@ -274,7 +290,7 @@ TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStat
         if (display.isEmpty()) {
             m_decoder.close();
             result.detail = LoadStr(Msg::PictureNoArea);
-            return result;
+            return std::nullopt;
         }
         Image1->setAutoSize(false);
         Image1->setStretch(true);
@@ -286,6 +302,14 @@ TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStat
     if (swapped) {
         swapped();
     }
+    return display;
+}
+
+TViewPane::PictureResult TViewPane::decodePicture(const QString& path, bool stretch, bool aspect, QSize display)
+{
+    PictureResult result;
+    const QSize natural = m_decoder.naturalSize();
+    ++m_decodes;
     // A slide decoded ahead needs no decoding now; pictures from memory are
     // never decoded ahead.
     if (m_prefetch != nullptr && !path.isEmpty()) {
@@ -376,6 +400,8 @@ SlidePrefetcher::Request TViewPane::prefetchRequest(const QString& path, bool st
 
 void TViewPane::clearAll()
 {
+    dropRequest();
+    m_decoder.close();
     Image1->clearPicture();
     m_decoder.releaseBuffers();
     if (m_prefetch != nullptr) {

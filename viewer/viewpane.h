@@ -8,7 +8,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
+class BackgroundDecode;
 class QPlainTextEdit;
 class QScrollBar;
 class QTextEdit;
@@ -22,6 +25,7 @@ class TViewPane : public QFrame {
 
 public:
     explicit TViewPane(QWidget* parent = nullptr);
+    ~TViewPane() override;
 
     TImage* Image1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
@@ -59,6 +63,19 @@ public:
     PictureResult showPictureBytes(const QByteArray& bytes, PictureFormat format, bool stretch, bool aspect,
                                    const std::function<void()>& swapped = {});
 
+    // The same steps as showPicture up to the pixels, which are decoded
+    // once the event loop is reached, and only for the latest request: a
+    // picture replaced before then is never decoded. A large JPEG at its
+    // natural size shows the part in view first and decodes the whole on
+    // a thread. loaded: the file opened; pictureFailed tells of a decode
+    // that fails later.
+    PictureResult requestPicture(const QString& path, bool stretch, bool aspect,
+                                 const std::function<void()>& swapped = {});
+    // The requested picture's pixels now, for whoever needs them at once.
+    void finishPicture();
+    // Decodes run, for tests.
+    int picturesDecoded() const { return m_decodes; }
+
     void ResetImage();
     void SetScrollRanges();
     void HScrollBarChange();
@@ -82,6 +99,9 @@ public:
     // Longer lines are broken for the display.
     static constexpr qsizetype kLongestLine = 4096;
 
+signals:
+    void pictureFailed(const QString& detail);
+
 protected:
     bool event(QEvent* e) override;
 
@@ -89,10 +109,33 @@ private:
     void showOnly(QWidget* view);
     PictureResult placePicture(const std::function<PictureStatus()>& open, const QString& path, bool stretch, bool aspect,
                                const std::function<void()>& swapped);
+    // The steps before the pixels; the display size (empty at natural
+    // size), or nothing when the picture cannot be shown.
+    std::optional<QSize> preparePicture(const std::function<PictureStatus()>& open, bool stretch, bool aspect,
+                                        const std::function<void()>& swapped, PictureResult& result);
+    PictureResult decodePicture(const QString& path, bool stretch, bool aspect, QSize display);
+    // Forgets a requested picture not decoded yet, stopping its decode.
+    void dropRequest();
+    void runRequest();
+    bool startInParts();
+    void backgroundAdvanced(quint64 generation);
+    void finishBackground();
     // The decoded pixels into the picture control, with scroll bars when
     // the picture is shown at natural size.
     void placeDecoded(const QImage& pixels, QSize shown, bool stretch);
 
     PictureDecoder m_decoder;
     SlidePrefetcher* m_prefetch = nullptr;
+
+    struct Request {
+        QString path;
+        bool stretch = false;
+        bool aspect = true;
+        QSize display;
+    };
+    std::optional<Request> m_request;
+    bool m_requestPosted = false;
+    std::unique_ptr<BackgroundDecode> m_background;
+    quint64 m_generation = 0;
+    int m_decodes = 0;
 };

@@ -63,6 +63,7 @@ struct JpegJob {
     qsizetype destStride;
     JSAMPARRAY scratch; // rows to turn or convert before they reach dest
     const ProgressCallback* progress;
+    const std::atomic<bool>* cancel;
     const QImage* image;
     int pass;
     int lastReported;
@@ -174,6 +175,16 @@ void reportProgress(JpegJob* job, int rowsDone) noexcept
     std::longjmp(job->err.jump, 1);
 }
 
+// A decode that nobody waits for any more ends between two batches of rows.
+void stopIfCancelled(JpegJob* job)
+{
+    if (job->cancel != nullptr && job->cancel->load(std::memory_order_relaxed)) {
+        std::snprintf(job->message, sizeof job->message, "Decode cancelled");
+        job->err.pub.msg_code = 0;
+        std::longjmp(job->err.jump, 1);
+    }
+}
+
 // Reads one output pass. libjpeg may jump out of here: no destructors.
 void readPass(JpegJob* job)
 {
@@ -183,6 +194,7 @@ void readPass(JpegJob* job)
     const int reportEvery = std::max(16, total / 16);
     job->lastReported = 0;
     while (cinfo->output_scanline < cinfo->output_height) {
+        stopIfCancelled(job);
         const int first = static_cast<int>(cinfo->output_scanline);
         const int wanted = std::min(kRowBatch, total - first);
         JSAMPROW rows[kRowBatch];
@@ -276,6 +288,7 @@ bool stepDecompress(JpegJob* job)
             const qint64 started = nowMs();
             const qint64 interval = std::max(kPassIntervalMs, 2 * job->lastPassMs);
             while (!jpeg_input_complete(cinfo)) {
+                stopIfCancelled(job);
                 const int status = jpeg_consume_input(cinfo);
                 if (status == JPEG_SUSPENDED) {
                     failWithoutProgress(job);
@@ -410,6 +423,7 @@ DecodedPicture decodeJpeg(const QByteArray& data, const JpegDecodeRequest& reque
     job->destStride = buffer.bytesPerLine();
     job->image = &buffer;
     job->progress = request.progress ? &request.progress : nullptr;
+    job->cancel = request.cancel;
     if (!stepDecompress(job.get())) {
         result.status = failureOf(*job);
         return result;

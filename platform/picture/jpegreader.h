@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QSize>
 
+#include <atomic>
+
 class ImageBufferPool;
 
 // JPEG through libjpeg's decompression interface. A damaged file gives a
@@ -26,6 +28,7 @@ struct JpegDecodeRequest {
     QSize displaySize;         // oriented; empty: natural size
     qint64 memoryLimit = 0;    // bytes for the picture: output buffer plus libjpeg's big arrays
     ProgressCallback progress; // may be empty
+    const std::atomic<bool>* cancel = nullptr; // set: the decode stops with a failure, soon
 };
 
 // Decodes at the smallest libjpeg scale that still covers the display size,

@@ -129,7 +129,8 @@ PictureStatus PictureDecoder::openData(PictureFormat format)
     return status;
 }
 
-DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback& progress)
+DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback& progress,
+                                     const std::atomic<bool>* cancel)
 {
     if (!m_openStatus.ok()) {
         DecodedPicture failed;
@@ -144,7 +145,7 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
     const QByteArray data = m_data;
     switch (m_format) {
     case PictureFormat::Jpeg:
-        return decodeJpeg(data, JpegDecodeRequest{displaySize, m_memoryLimit, progress}, m_pool);
+        return decodeJpeg(data, JpegDecodeRequest{displaySize, m_memoryLimit, progress, cancel}, m_pool);
     case PictureFormat::Bitmap:
     case PictureFormat::Icon:
         return decodeQtPicture(data, m_format, QtPictureHeader{m_naturalSize, m_imageIndex}, m_memoryLimit,
@@ -158,6 +159,14 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
     DecodedPicture failed;
     failed.status = {PictureFailure::NoDecoder, QStringLiteral("No decoder for this extension")};
     return failed;
+}
+
+JpegRegion PictureDecoder::decodeRegion(QRect wanted) const
+{
+    if (!m_openStatus.ok() || m_format != PictureFormat::Jpeg) {
+        return {};
+    }
+    return decodeJpegRegion(m_data, wanted, m_memoryLimit);
 }
 
 DecodedPicture PictureDecoder::decodeMetafile(QSize displaySize) const

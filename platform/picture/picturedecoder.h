@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/picture/imagebufferpool.h"
+#include "platform/picture/jpegregion.h"
 #include "platform/picture/pictureformat.h"
 #include "platform/picture/picturetypes.h"
 
@@ -10,6 +11,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 // The view pane's picture loader. It lives as long as the view and works in
@@ -51,7 +53,14 @@ public:
     // written again only once the caller has let go of every copy of it:
     // drop the picture you no longer show and the next one of the same size
     // reuses its memory.
-    DecodedPicture decode(QSize displaySize = {}, const ProgressCallback& progress = {});
+    // A decode given cancel stops soon after it is set, with a failure.
+    DecodedPicture decode(QSize displaySize = {}, const ProgressCallback& progress = {},
+                          const std::atomic<bool>* cancel = nullptr);
+
+    // A part of the opened JPEG at the natural size (upright coordinates),
+    // decoded alone; null for other formats and files that do not decode in
+    // part (see decodeJpegRegion).
+    JpegRegion decodeRegion(QRect wanted) const;
 
     // Forgets the opened file (the buffers stay for the next picture).
     void close();

@@ -290,7 +290,10 @@ void RegistryStore::update(const std::function<void(RegDocument&)>& change)
             stage = RegistryFault::Kind::Unwritable;
             doc = std::make_shared<RegDocument>(*base);
             change(*doc);
-            writeFile(*doc);
+            // A change that changes nothing costs no synced write.
+            if (!(*doc == *base)) {
+                writeFile(*doc);
+            }
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             if (!doc) {
@@ -406,7 +409,9 @@ void RegistryStore::commitBatch()
             const Fd lock(lockFd);
             const std::shared_ptr<const RegDocument> now = fresh();
             if (now == base) {
-                writeFile(*view);
+                if (!(*view == *base)) {
+                    writeFile(*view);
+                }
             } else {
                 // Another process wrote meanwhile: the batch's changes go onto
                 // what it wrote.
@@ -415,7 +420,9 @@ void RegistryStore::commitBatch()
                     change(merged);
                 }
                 *view = merged;
-                writeFile(merged);
+                if (!(merged == *now)) {
+                    writeFile(merged);
+                }
             }
         } catch (...) {
             fault = toMemory(RegistryFault::Kind::Unwritable, std::current_exception(), view);

@@ -307,3 +307,38 @@ TEST_F(RegStoreTest, WithoutAFaultHandlerTheFaultIsRaised)
 }
 
 } // namespace
+
+// Every write is synced to the disk, which costs more than the rest of a
+// change: a change that leaves the content as it is writes nothing.
+TEST_F(RegStoreTest, ChangesThatChangeNothingAreNotWritten)
+{
+    {
+        Registry reg(store);
+        ASSERT_TRUE(reg.openKey(kOptions, true));
+        reg.writeString("LastFolder", "/photos");
+        reg.writeInteger("Stretch", 1);
+    }
+    const int before = store.fileWrites();
+    {
+        Registry reg(store);
+        ASSERT_TRUE(reg.openKey(kOptions, true));
+        reg.writeString("LastFolder", "/photos");
+        RegistryBatch batch(store);
+        reg.writeInteger("Stretch", 1);
+        ASSERT_TRUE(reg.openKey(kOptions, true));
+        batch.commit();
+    }
+    EXPECT_EQ(store.fileWrites(), before);
+    {
+        Registry reg(store);
+        ASSERT_TRUE(reg.openKey(kOptions, false));
+        RegistryBatch batch(store);
+        reg.writeInteger("Stretch", 0);
+        batch.commit();
+    }
+    EXPECT_EQ(store.fileWrites(), before + 1) << "a real change is written";
+    RegistryStore reread(path);
+    Registry reg(reread);
+    ASSERT_TRUE(reg.openKey(kOptions, false));
+    EXPECT_EQ(reg.readInteger("Stretch"), 0);
+}

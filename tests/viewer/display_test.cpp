@@ -124,6 +124,7 @@ TEST_F(DisplayTest, FittedPicturesFollowTheAspectArithmetic)
     form->CurrentSettings.Aspect = false;
     form->ShowFile(wide);
     EXPECT_EQ(form->Image1->geometry(), fill);
+    QCoreApplication::processEvents();   // the pixels decode once the event loop is reached
     EXPECT_EQ(form->Image1->pixels().size(), fill.size()) << "decoded for the pixels it shows";
 }
 

@@ -138,3 +138,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StoreObstacle>& o) { return std::string(o.param.name); });
 
 } // namespace
+
+TEST_F(ViewerTest, ClosingARunThatChangedNothingWritesNothing)
+{
+    start();
+    form->DirectoryListBox1->setDirectory(folder());
+    finish();
+    {
+        // The same folder as a person may write it, with a closing separator.
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(settingsstore::kOptionsKey, false));
+        reg.writeString("LastFolder", folder() + "/");
+    }
+    start();
+    ASSERT_EQ(form->FileListBox1->directory(), QDir::cleanPath(folder()));
+    const int before = RegistryStore::instance().fileWrites();
+    finish();
+    EXPECT_EQ(RegistryStore::instance().fileWrites(), before) << "no synced write at the end";
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(settingsstore::kOptionsKey, false));
+    EXPECT_EQ(reg.readString("LastFolder"), folder() + "/");
+}
