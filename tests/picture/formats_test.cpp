@@ -9,10 +9,12 @@
 #include "platform/picture/picturedecoder.h"
 
 #include <QBuffer>
+#include <QImageWriter>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 using picturetest::meanDifference;
 using picturetest::near;
@@ -108,14 +110,22 @@ TEST(NewFormats, TheContainersTurnIsApplied)
     heif.orientation = 6;
     fixture::JxlOptions jxl;
     jxl.orientation = 6;
-    const std::pair<const char*, QByteArray> files[] = {
-        {"heic", fixture::encodeHeif(stored, heif)},
-        {"jxl", fixture::encodeJxl(stored, jxl)},
+    QByteArray tiff;
+    {
+        QBuffer buffer(&tiff);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "tiff");
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        ASSERT_TRUE(writer.write(stored));
+    }
+    const std::tuple<const char*, PictureFormat, QByteArray> files[] = {
+        {"heic", PictureFormat::Heif, fixture::encodeHeif(stored, heif)},
+        {"jxl", PictureFormat::JpegXl, fixture::encodeJxl(stored, jxl)},
+        {"tiff", PictureFormat::Tiff, tiff},
     };
-    for (const auto& [name, bytes] : files) {
+    for (const auto& [name, format, bytes] : files) {
         PictureDecoder decoder;
-        ASSERT_TRUE(decoder.open(bytes, std::string(name) == "jxl" ? PictureFormat::JpegXl : PictureFormat::Heif).ok())
-            << name;
+        ASSERT_TRUE(decoder.open(bytes, format).ok()) << name;
         EXPECT_EQ(decoder.naturalSize(), QSize(64, 96)) << name;
         const DecodedPicture natural = decoder.decode();
         ASSERT_TRUE(natural.ok()) << name;
