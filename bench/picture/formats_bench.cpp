@@ -6,9 +6,12 @@
 // libheif with x265 (HEIC, with a phone's 320-pixel thumbnail, and a second
 // file whose thumbnail covers the pane) and with libaom (AVIF), libjxl.
 //
-// Counters: peakMB is the most memory resident during the timed runs
-// (VmHWM, reset before each benchmark); the Natural* pair shows the file
-// decoded at its full size for the same comparison.
+// Counters: peakMB is the most memory resident during the timed runs above
+// what was resident before them (VmHWM, reset before each benchmark, less
+// VmRSS then); allThreadsCpuMs is the processor time of all the process's
+// threads for one picture, which a loaded machine changes less than the
+// time on the clock; the natural* pair shows the file decoded at its full
+// size.
 #include "formatfixture.h"
 #include "jpegfixture.h"
 
@@ -27,6 +30,8 @@
 #include <jxl/resizable_parallel_runner.h>
 #include <jxl/resizable_parallel_runner_cxx.h>
 #include <libheif/heif.h>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -117,7 +122,30 @@ const std::vector<QString>& samples()
     return paths;
 }
 
-// Peak resident memory from here on.
+// A line of /proc/self/status in MB.
+double statusMb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) {
+            return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
+        }
+    }
+    return -1;
+}
+
+// Processor time of every thread of the process, in ms: the decoders run
+// threads of their own, which the benchmark's own CPU time leaves out.
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Peak resident memory from here on, above what was resident before.
 struct PeakMemory {
     PeakMemory()
     {
@@ -125,18 +153,10 @@ struct PeakMemory {
             std::fputs("5", f);
             std::fclose(f);
         }
+        base = statusMb("VmRSS:");
     }
-    static double peakMb()
-    {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("VmHWM:", 0) == 0) {
-                return std::atof(line.c_str() + 6) / 1024.0;
-            }
-        }
-        return -1;
-    }
+    double peakAboveBaseMb() const { return statusMb("VmHWM:") - base; }
+    double base = 0;
 };
 
 QSize fittedSize()
@@ -148,6 +168,7 @@ void ours(benchmark::State& state, bool fitted)
 {
     const QString& path = samples()[static_cast<std::size_t>(state.range(0))];
     const PeakMemory peak;
+    const double cpuBefore = processCpuMs();
     QImage shown;
     for (auto _ : state) {
         PictureDecoder decoder;
@@ -164,7 +185,8 @@ void ours(benchmark::State& state, bool fitted)
         benchmark::DoNotOptimize(shown.constBits());
     }
     state.counters["width"] = shown.width();
-    state.counters["peakMB"] = PeakMemory::peakMb();
+    state.counters["peakMB"] = peak.peakAboveBaseMb();
+    state.counters["allThreadsCpuMs"] = (processCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
 }
 
 // Scaled (or, unscaled, copied) before libheif's image goes.
@@ -227,6 +249,7 @@ void peer(benchmark::State& state, bool fitted)
     const int which = static_cast<int>(state.range(0));
     const QString& path = samples()[static_cast<std::size_t>(which)];
     const PeakMemory peak;
+    const double cpuBefore = processCpuMs();
     QImage shown;
     for (auto _ : state) {
         QImage full;
@@ -248,7 +271,8 @@ void peer(benchmark::State& state, bool fitted)
         benchmark::DoNotOptimize(shown.constBits());
     }
     state.counters["width"] = shown.width();
-    state.counters["peakMB"] = PeakMemory::peakMb();
+    state.counters["peakMB"] = peak.peakAboveBaseMb();
+    state.counters["allThreadsCpuMs"] = (processCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
 }
 
 void fittedOurs(benchmark::State& state) { ours(state, true); }

@@ -193,7 +193,8 @@ DecodedPicture decodeHeif(const QByteArray& data, qint64 memoryLimit, QSize disp
     if (wanted != view.size()) {
         result.image = view.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else {
-        result.image = view.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        // Qt draws these pixels as they are: no copy of a picture this size.
+        result.image = view;
     }
     if (result.image.isNull()) {
         result.status = tooLarge();

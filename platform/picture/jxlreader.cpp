@@ -181,8 +181,8 @@ DecodedPicture decodeJxl(const QByteArray& data, qint64 memoryLimit, QSize displ
     if (wanted != buffer.size()) {
         result.image = buffer.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else {
-        result.image = buffer.convertToFormat(info.alpha_bits == 0 ? QImage::Format_RGB32
-                                                                   : QImage::Format_ARGB32_Premultiplied);
+        // Qt draws these pixels as they are: no copy of a picture this size.
+        result.image = buffer;
     }
     if (result.image.isNull()) {
         result.status = tooLarge();

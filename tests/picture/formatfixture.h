@@ -15,7 +15,7 @@ struct HeifOptions {
     int orientation = 1;   // 1..8 as in EXIF, written as the container's turn and mirror
     int thumbnailBox = 0;  // above 0: a thumbnail scaled into this square...
     QImage thumbnail;      // ...from this picture, or from the picture itself when null
-    bool fastest = false;  // the encoder's fastest settings (large pictures)
+    bool fastest = true;   // the encoder's fastest settings: the tests check decoding
 };
 
 // HEIC (or AVIF) of the picture, its alpha kept when it has any.

@@ -166,17 +166,17 @@ TEST(NewFormats, TransparencyIsKept)
 
 TEST(NewFormats, DeclaredSizesBeyondTheLimitAreRefusedBeforeDecoding)
 {
-    // 1000 x 700 needs 2.8 MB: refused under a 2 MB limit, shown under 4 MB.
-    const QImage picture = fixture::photoLike(1000, 700);
+    // 600 x 450 needs 1.08 MB: refused under a 1 MB limit, shown under 2 MB.
+    const QImage picture = fixture::photoLike(600, 450);
     for (const Made& made : everyFormat()) {
         const QByteArray bytes = made.encode(picture);
         PictureDecoder decoder;
-        decoder.setMemoryLimit(qint64(2) << 20);
+        decoder.setMemoryLimit(qint64(1) << 20);
         EXPECT_EQ(decoder.open(bytes, made.format).failure, PictureFailure::TooLarge) << made.name;
-        EXPECT_FALSE(decoder.decode({100, 70}).ok()) << made.name;
-        decoder.setMemoryLimit(qint64(4) << 20);
+        EXPECT_FALSE(decoder.decode({60, 45}).ok()) << made.name;
+        decoder.setMemoryLimit(qint64(2) << 20);
         EXPECT_TRUE(decoder.open(bytes, made.format).ok()) << made.name;
-        EXPECT_TRUE(decoder.decode({100, 70}).ok()) << made.name;
+        EXPECT_TRUE(decoder.decode({60, 45}).ok()) << made.name;
     }
 }
 
@@ -215,12 +215,12 @@ TEST(NewFormats, ReducedDecodesShowTheSamePictureAsTheFullOne)
 {
     // An eighth of a JPEG XL comes from its low-resolution pass, a WebP is
     // scaled while it decodes: each must agree with the full decode scaled.
-    const QImage picture = fixture::photoLike(800, 600, 8);
+    const QImage picture = fixture::photoLike(640, 480, 8);
     for (const Made& made : everyFormat()) {
         PictureDecoder decoder;
         ASSERT_TRUE(decoder.open(made.encode(picture), made.format).ok()) << made.name;
         const QImage full = decoder.decode().image;
-        for (const QSize display : {QSize(100, 75), QSize(400, 300)}) {
+        for (const QSize display : {QSize(80, 60), QSize(320, 240)}) {
             const DecodedPicture reduced = decoder.decode(display);
             ASSERT_TRUE(reduced.ok()) << made.name;
             const QImage reference = full.scaled(display, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
