@@ -188,14 +188,6 @@ DecodedPicture decodeQtPicture(const QByteArray& data, PictureFormat format, con
         result.status = {PictureFailure::Damaged, reader.errorString()};
         return result;
     }
-    // Deep pixels (16 bits a channel) are brought to the 32-bit formats the
-    // memory limit counts with and the view draws fastest.
-    if (target->depth() > 32 || (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32
-                                 && target->format() != QImage::Format_ARGB32_Premultiplied
-                                 && format != PictureFormat::Bitmap && format != PictureFormat::Icon)) {
-        *target = target->convertToFormat(target->hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                    : QImage::Format_RGB32);
-    }
     // The caller fitted the picture by the header's size; should the pixel
     // data disagree, it still gets the size it planned for.
     const QSize wanted = displaySize.isEmpty() ? header.size : displaySize;
@@ -203,6 +195,12 @@ DecodedPicture decodeQtPicture(const QByteArray& data, PictureFormat format, con
         result.image = target->scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else {
         result.image = *target;
+    }
+    // Deep pixels (16 bits a channel) are kept in the four bytes a pixel that
+    // the memory limit counts with.
+    if (result.image.depth() > 32) {
+        result.image = result.image.convertToFormat(result.image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                                   : QImage::Format_RGB32);
     }
     return result;
 }
