@@ -1,10 +1,11 @@
 #include "viewer/filekind.h"
 
+#include "platform/picture/pictureformat.h"
 #include "resources/constants.h"
 
 #include <QFileInfo>
 
-const QString ImageMask = QStringLiteral("*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
+const QString ImageMask = pictureMask();
 
 TFileKind fileKindOf(const QString& path)
 {

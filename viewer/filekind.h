@@ -6,7 +6,8 @@
 enum TFileKind { fkNone = 0, fkText = 1, fkRichText = 2, fkImage = 3, fkEncrypted = 4 };
 
 // One pattern per picture extension the loader reads, joined by semicolons,
-// in the order jpg, jpeg, bmp, ico, emf, wmf.
+// in the order jpg, jpeg, bmp, ico, emf, wmf, then png, gif, webp, tif, tiff,
+// heic, heif, avif, jxl (the loader's table of formats).
 extern const QString ImageMask;
 
 // Later tests override earlier ones. The image test is a substring test of

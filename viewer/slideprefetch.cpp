@@ -25,6 +25,12 @@ bool SlidePrefetcher::decodesAhead(const QString& path)
     case PictureFormat::Jpeg:
     case PictureFormat::Bitmap:
     case PictureFormat::Icon:
+    case PictureFormat::Png:
+    case PictureFormat::Gif:
+    case PictureFormat::WebP:
+    case PictureFormat::Tiff:
+    case PictureFormat::Heif:
+    case PictureFormat::JpegXl:
         return true;
     default:
         return false;

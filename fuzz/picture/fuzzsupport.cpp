@@ -41,6 +41,13 @@ void decodeBoth(PictureDecoder& decoder, const QByteArray& data, PictureFormat f
     if (small.ok() && small.image.size() != reduced) {
         std::abort();
     }
+    // An eighth or less: the decoders' shortest ways (JPEG XL's low-resolution
+    // pass, a HEIF thumbnail, libjpeg's smallest scale).
+    const QSize tiny = (natural / 9).expandedTo(QSize(1, 1));
+    const DecodedPicture least = decoder.decode(tiny);
+    if (least.ok() && least.image.size() != tiny) {
+        std::abort();
+    }
 }
 
 } // namespace fuzzsupport

@@ -13,7 +13,7 @@ namespace fuzzsupport {
 void ensureApplication();
 
 // Opens the data as the format and decodes it at natural size with a
-// progress callback and at a reduced display size without one.
+// progress callback and at two reduced display sizes without one.
 void decodeBoth(PictureDecoder& decoder, const QByteArray& data, PictureFormat format);
 
 } // namespace fuzzsupport

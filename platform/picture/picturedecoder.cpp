@@ -1,7 +1,9 @@
 #include "platform/picture/picturedecoder.h"
 
+#include "platform/picture/heifreader.h"
 #include "platform/picture/jpeggeometry.h"
 #include "platform/picture/jpegreader.h"
+#include "platform/picture/jxlreader.h"
 #include "platform/picture/qtpicturereader.h"
 
 #include <QFile>
@@ -23,9 +25,7 @@ QSize smallestDecode(PictureFormat format, QSize natural)
     case PictureFormat::EnhancedMetafile:
     case PictureFormat::Metafile:
         return {1, 1};
-    case PictureFormat::Bitmap:
-    case PictureFormat::Icon:
-    case PictureFormat::None:
+    default:
         break;
     }
     return natural;
@@ -89,11 +89,24 @@ PictureStatus PictureDecoder::openData(PictureFormat format)
         break;
     }
     case PictureFormat::Bitmap:
-    case PictureFormat::Icon: {
-        QtPictureHeader header;
-        status = readQtPictureHeader(m_data, format, m_memoryLimit, header);
+    case PictureFormat::Icon:
+    case PictureFormat::Png:
+    case PictureFormat::Gif:
+    case PictureFormat::WebP:
+    case PictureFormat::Tiff:
+        status = readQtPictureHeader(m_data, format, m_memoryLimit, m_qtHeader);
+        size = m_qtHeader.size;
+        break;
+    case PictureFormat::Heif: {
+        HeifHeader header;
+        status = readHeifHeader(m_data, m_memoryLimit, header);
         size = header.size;
-        m_imageIndex = header.imageIndex;
+        break;
+    }
+    case PictureFormat::JpegXl: {
+        JxlHeader header;
+        status = readJxlHeader(m_data, m_memoryLimit, header);
+        size = header.size;
         break;
     }
     case PictureFormat::EnhancedMetafile:
@@ -148,8 +161,15 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
         return decodeJpeg(data, JpegDecodeRequest{displaySize, m_memoryLimit, progress, cancel}, m_pool);
     case PictureFormat::Bitmap:
     case PictureFormat::Icon:
-        return decodeQtPicture(data, m_format, QtPictureHeader{m_naturalSize, m_imageIndex}, m_memoryLimit,
-                               displaySize, m_pool);
+    case PictureFormat::Png:
+    case PictureFormat::Gif:
+    case PictureFormat::WebP:
+    case PictureFormat::Tiff:
+        return decodeQtPicture(data, m_format, m_qtHeader, m_memoryLimit, displaySize, m_pool);
+    case PictureFormat::Heif:
+        return decodeHeif(data, m_memoryLimit, displaySize);
+    case PictureFormat::JpegXl:
+        return decodeJxl(data, m_memoryLimit, displaySize);
     case PictureFormat::EnhancedMetafile:
     case PictureFormat::Metafile:
         return decodeMetafile(displaySize);
@@ -194,7 +214,7 @@ void PictureDecoder::close()
     m_openStatus = {PictureFailure::NoDecoder, QStringLiteral("No picture opened")};
     m_data.clear();
     m_naturalSize = QSize();
-    m_imageIndex = 0;
+    m_qtHeader = QtPictureHeader();
     m_metafile.reset();
 }
 

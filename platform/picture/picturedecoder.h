@@ -4,6 +4,7 @@
 #include "platform/picture/jpegregion.h"
 #include "platform/picture/pictureformat.h"
 #include "platform/picture/picturetypes.h"
+#include "platform/picture/qtpicturereader.h"
 
 #include "platform/metafile/metafileplayer.h"
 
@@ -47,6 +48,8 @@ public:
     // The pixels of the opened picture at exactly displaySize (the natural
     // size when empty). A JPEG shown smaller than it is decodes at a reduced
     // scale and is smoothed to the display size; metafiles are played at it.
+    // WebP decodes at the display size, HEIF from a thumbnail that covers it
+    // and JPEG XL from its low-resolution pass when that is enough.
     // Only the JPEG decoder reports progress.
     //
     // The image may share its pixels with a buffer of this decoder, which is
@@ -76,7 +79,7 @@ private:
     PictureStatus m_openStatus{PictureFailure::NoDecoder, QStringLiteral("No picture opened")};
     QByteArray m_data;
     QSize m_naturalSize;
-    int m_imageIndex = 0;
+    QtPictureHeader m_qtHeader;
     std::optional<MetafilePicture> m_metafile;
     ImageBufferPool m_pool;
 };

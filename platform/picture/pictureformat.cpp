@@ -10,20 +10,22 @@ PictureFormat pictureFormatForPath(const QString& path)
         return PictureFormat::None;
     }
     const QString extension = name.mid(dot + 1).toLower();
-    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
-        return PictureFormat::Jpeg;
-    }
-    if (extension == QLatin1String("bmp")) {
-        return PictureFormat::Bitmap;
-    }
-    if (extension == QLatin1String("ico")) {
-        return PictureFormat::Icon;
-    }
-    if (extension == QLatin1String("emf")) {
-        return PictureFormat::EnhancedMetafile;
-    }
-    if (extension == QLatin1String("wmf")) {
-        return PictureFormat::Metafile;
+    for (const PictureExtension& row : kPictureExtensions) {
+        if (extension == QLatin1String(row.extension.data(), static_cast<qsizetype>(row.extension.size()))) {
+            return row.format;
+        }
     }
     return PictureFormat::None;
+}
+
+QString pictureMask()
+{
+    QString mask;
+    for (const PictureExtension& row : kPictureExtensions) {
+        if (!mask.isEmpty()) {
+            mask += QLatin1Char(';');
+        }
+        mask += QLatin1String("*.") + QLatin1String(row.extension.data(), static_cast<qsizetype>(row.extension.size()));
+    }
+    return mask;
 }

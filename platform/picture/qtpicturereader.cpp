@@ -13,7 +13,38 @@ namespace {
 
 const char* formatName(PictureFormat format)
 {
-    return format == PictureFormat::Icon ? "ico" : "bmp";
+    switch (format) {
+    case PictureFormat::Icon:
+        return "ico";
+    case PictureFormat::Png:
+        return "png";
+    case PictureFormat::Gif:
+        return "gif";
+    case PictureFormat::WebP:
+        return "webp";
+    case PictureFormat::Tiff:
+        return "tiff";
+    default:
+        return "bmp";
+    }
+}
+
+QString notReadable(PictureFormat format)
+{
+    switch (format) {
+    case PictureFormat::Icon:
+        return QStringLiteral("Not a readable icon");
+    case PictureFormat::Bitmap:
+        return QStringLiteral("Not a readable bitmap");
+    default:
+        return QStringLiteral("Not a readable %1 picture").arg(QString::fromLatin1(formatName(format)).toUpper());
+    }
+}
+
+// A TIFF says how its pixels are to be turned; the reader applies it.
+bool swapsAxes(QImageIOHandler::Transformations transformation)
+{
+    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
 qint64 rgb32Bytes(QSize size)
@@ -52,6 +83,7 @@ struct ForcedReader {
         reader.setDecideFormatFromContent(false);
         reader.setFormat(formatName(format));
         reader.setDevice(&buffer);
+        reader.setAutoTransform(true);
     }
 };
 
@@ -78,10 +110,11 @@ PictureStatus readQtPictureHeader(const QByteArray& data, PictureFormat format, 
     ForcedReader forced(data, format);
     QImageReader& reader = forced.reader;
     if (!reader.canRead()) {
-        return {PictureFailure::Damaged, format == PictureFormat::Icon ? QStringLiteral("Not a readable icon")
-                                                                       : QStringLiteral("Not a readable bitmap")};
+        return {PictureFailure::Damaged, notReadable(format)};
     }
     header = QtPictureHeader();
+    // An icon shows its largest entry; of an animation or a document of
+    // pages, the first is shown.
     const int count = format == PictureFormat::Icon ? reader.imageCount() : 1;
     for (int i = 0; i < count; ++i) {
         if (i > 0 && !reader.jumpToImage(i)) {
@@ -92,14 +125,16 @@ PictureStatus readQtPictureHeader(const QByteArray& data, PictureFormat format, 
             continue;
         }
         if (static_cast<qint64>(size.width()) * size.height()
-            > static_cast<qint64>(header.size.width()) * header.size.height()) {
-            header.size = size;
+            > static_cast<qint64>(header.stored.width()) * header.stored.height()) {
+            header.stored = size;
             header.imageIndex = i;
         }
     }
-    if (header.size.isEmpty()) {
+    if (header.stored.isEmpty()) {
         return {PictureFailure::Damaged, QStringLiteral("No picture size in the header")};
     }
+    header.swapped = swapsAxes(reader.transformation());
+    header.size = header.swapped ? header.stored.transposed() : header.stored;
     if (rgb32Bytes(header.size) > memoryLimit) {
         return tooLarge();
     }
@@ -124,8 +159,8 @@ DecodedPicture decodeQtPicture(const QByteArray& data, PictureFormat format, con
     // entry of 16 x 16 over a bitmap of 65535 x 65535): Qt's limit guards
     // the allocation the reader really makes.
     const AllocationLimitScope limit(memoryLimit);
-    QImage icon;
-    QImage* target = &icon;
+    QImage decoded;
+    QImage* target = &decoded;
     if (format == PictureFormat::Bitmap) {
         // Qt's bitmap reader fills the buffer it is handed when the shape
         // fits, and leaves the rows a truncated file lacks as they were: so
@@ -142,6 +177,13 @@ DecodedPicture decodeQtPicture(const QByteArray& data, PictureFormat format, con
         }
         std::memset(target->bits(), 0, static_cast<std::size_t>(target->sizeInBytes()));
     }
+    // Readers that can decode smaller (WebP scales while it decodes) are
+    // asked for the display size, in the stored frame: the turn comes after.
+    if (!displaySize.isEmpty() && format != PictureFormat::Bitmap && format != PictureFormat::Icon
+        && displaySize.width() < header.size.width() && displaySize.height() < header.size.height()
+        && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        reader.setScaledSize(header.swapped ? displaySize.transposed() : displaySize);
+    }
     if (!reader.read(target) || target->isNull()) {
         result.status = {PictureFailure::Damaged, reader.errorString()};
         return result;
@@ -153,6 +195,12 @@ DecodedPicture decodeQtPicture(const QByteArray& data, PictureFormat format, con
         result.image = target->scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else {
         result.image = *target;
+    }
+    // Deep pixels (16 bits a channel) are kept in the four bytes a pixel that
+    // the memory limit counts with.
+    if (result.image.depth() > 32) {
+        result.image = result.image.convertToFormat(result.image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                                   : QImage::Format_RGB32);
     }
     return result;
 }

@@ -8,12 +8,16 @@
 
 class ImageBufferPool;
 
-// Bitmaps and icons through Qt's image readers, the format forced by the
-// extension (never guessed from the content).
+// Bitmaps, icons, PNG, GIF, WebP and TIFF through Qt's image readers (the
+// last two from Qt's image format plugins), the format forced by the
+// extension (never guessed from the content). A TIFF's orientation tag is
+// applied.
 
 struct QtPictureHeader {
-    QSize size;
-    int imageIndex = 0; // the icon entry shown: the largest, the first of equals
+    QSize size;          // upright
+    QSize stored;        // as the file stores it
+    bool swapped = false; // the orientation turns the picture by a quarter
+    int imageIndex = 0;  // the icon entry shown: the largest, the first of equals
 };
 
 // Reads the header (for an icon, every directory entry) and refuses a

@@ -31,7 +31,8 @@ echo "Depends: $depends"
 # Each needed package by name, whatever the version it asks for.
 names=$(tr ',' '\n' <<<"$depends" | sed -e 's/^ *//' -e 's/[ (].*//')
 for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 \
-              libjpeg62-turbo libglib2.0-0 qt6-qpa-plugins libqt6svg6 fonts-liberation2; do
+              libjpeg62-turbo libglib2.0-0 qt6-qpa-plugins libqt6svg6 fonts-liberation2 \
+              libheif1 libjxl0.7 qt6-image-formats-plugins; do
   grep -qxF "$needed" <<<"$names" || fail "Depends lacks $needed"
 done
 ! grep -- '-dev$' <<<"$names" || fail "Depends names a development package"

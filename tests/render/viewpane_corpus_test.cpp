@@ -25,11 +25,21 @@ const std::set<QString> kRefused = {
     "ljt_monkey12.jpg",           // 12-bit samples: the 8-bit decoder refuses them
     "irs_oss-fuzz-36829.jpeg",    // damaged scan header (component id 93)
     "bmpsuite_reallybig.bmp",     // a 3,000,000 x 2,000,000 header
+    "imgpng_x_issue230.1_huge_ihdr.png", // header beyond every limit, invalid depth
+    "pillow_truncated_image.png", // cut off inside its image data
+    "pngsuite_xcsn0g01.png",      // image data checksum wrong
+    "irs_zero-loop-count.gif",    // a header and garbage, no image
+    "pillow_decompression_bomb.gif", // a frame far outside its screen, invalid code size, no data
+    "imagesize_invalid-vp8x.webp", // an extended header and no image chunk
+    "pillow_oom-225817ca0f8c663be7ab4b9e717b02c661e66834.tif", // directory cut short
+    "pillowheif_corrupted.heic",  // garbled after the file type box
+    "pillowheif_truncated.heic",  // image data past the end of the file
+    "jxltd_oss-fuzz-djxl-5858549672050688.jxl", // a fuzzer's input: invalid frame header
 };
 
 TEST(ViewPaneCorpus, EveryPictureShowsOrIsRefused)
 {
-    for (const char* sub : {"jpeg", "bmp", "ico"}) {
+    for (const char* sub : {"jpeg", "bmp", "ico", "png", "gif", "webp", "tiff", "heic", "avif", "jxl"}) {
         const QDir dir(testsupport::corpusDir() + "/" + sub);
         const QStringList names = dir.entryList(QDir::Files);
         ASSERT_FALSE(names.isEmpty()) << sub;

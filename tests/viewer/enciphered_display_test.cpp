@@ -126,6 +126,45 @@ TEST_F(EncipheredDisplayTest, KindFollowsTheInnerName)
     EXPECT_TRUE(shownMessages().empty());
 }
 
+TEST_F(EncipheredDisplayTest, EveryPictureFormatShowsFromMemory)
+{
+    // Photos of each format, enciphered under their own names: each decoder
+    // reads the deciphered bytes in memory, fitted and at natural size.
+    struct Case {
+        const char* corpus;
+        const char* name;
+        QSize natural;
+    };
+    const Case cases[] = {
+        {"heic/libheif_example.heic", "photo.heic.kqf", {1280, 854}},
+        {"avif/libavif_abc_color_irot_alpha_irot.avif", "turned.AVIF.kqf", {256, 512}},
+        {"jxl/jxlconf_bench_oriented_brg.jxl", "oriented.jxl.kqf", {606, 500}},
+        {"webp/libwebp_lossy_alpha1.webp", "web.webp.kqf", {1000, 307}},
+        {"tiff/pillow_hopper_lzw.tif", "scan.tif.kqf", {128, 128}},
+        {"png/pngsuite_basn6a08.png", "shot.png.kqf", {32, 32}},
+        {"gif/pillow_chi.gif", "anim.gif.kqf", {320, 240}},
+    };
+    for (const Case& c : cases) {
+        encipher(c.name, testsupport::readFile(testsupport::corpusDir() + "/" + c.corpus));
+    }
+    startWithPassPhrase();
+    for (const bool fit : {false, true}) {
+        form->CurrentSettings.Stretch = fit;
+        form->CurrentSettings.Aspect = true;
+        for (const Case& c : cases) {
+            form->ShowFile(folder(c.name));
+            EXPECT_TRUE(shownMessages().empty()) << c.name;
+            EXPECT_FALSE(form->Image1->isHidden()) << c.name;
+            EXPECT_TRUE(form->Image1->hasPicture()) << c.name;
+            if (!fit) {
+                EXPECT_EQ(form->Image1->pictureSize(), c.natural) << c.name;
+            }
+            EXPECT_FALSE(QFile::exists(form->ShownFile)) << c.name;
+            messages.clear();
+        }
+    }
+}
+
 // Files made once and kept: a change of the format or of the key handling
 // fails here even when enciphering and deciphering still agree.
 TEST_F(EncipheredDisplayTest, FrozenFiles)

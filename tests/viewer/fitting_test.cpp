@@ -1,5 +1,8 @@
+#include "platform/picture/pictureformat.h"
 #include "viewer/filekind.h"
 #include "viewer/fitting.h"
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -87,11 +90,29 @@ TEST(FileKind, ExtensionsDecideTheKindAndImagePrefixesCount)
         {"photo.jpg.kqf", fkEncrypted}, {"secret.KQF", fkEncrypted}, {"noextension", fkNone},
         {"name.jp", fkImage},        {"name.e", fkImage},      {"name.", fkImage},
         {"name.bm", fkImage},        {"name.pg", fkNone},      {"name.jpgx", fkNone},
-        {"name.png", fkNone},        {"/a.txt/file", fkNone},  {"/dir.d/photo.jpg", fkImage},
+        {"name.png", fkImage},       {"/a.txt/file", fkNone},  {"/dir.d/photo.jpg", fkImage},
         {"", fkNone},
+        // The formats that follow the first six, and their prefixes alike.
+        {"scan.TIFF", fkImage},      {"scan.tif", fkImage},    {"web.webp", fkImage},
+        {"anim.gif", fkImage},       {"phone.HEIC", fkImage},  {"phone.heif", fkImage},
+        {"phone.avif", fkImage},     {"photo.jxl", fkImage},   {"photo.heic.kqf", fkEncrypted},
+        {"clip.avi", fkImage},       {"name.pngx", fkNone},    {"name.jxll", fkNone},
     };
     for (const auto& [path, kind] : cases) {
         EXPECT_EQ(fileKindOf(QString::fromUtf8(path)), kind) << path;
+    }
+}
+
+TEST(FileKind, TheImageMaskListsEveryFormatTheLoaderReadsAfterTheFirstSix)
+{
+    EXPECT_EQ(ImageMask, QStringLiteral("*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.gif;*.webp;*.tif;*.tiff;"
+                                        "*.heic;*.heif;*.avif;*.jxl"));
+    // Every pattern of the mask has a decoder, and the kind agrees.
+    for (const QString& pattern : ImageMask.split(u';')) {
+        const QString name = QStringLiteral("picture") + pattern.mid(1);
+        EXPECT_NE(pictureFormatForPath(name), PictureFormat::None) << name.toStdString();
+        EXPECT_NE(pictureFormatForPath(name.toUpper()), PictureFormat::None) << name.toStdString();
+        EXPECT_EQ(fileKindOf(name), fkImage) << name.toStdString();
     }
 }
 
