@@ -5,6 +5,7 @@
 #include "platform/secrettext.h"
 #include "platform/rtf/rtfreader.h"
 #include "resources/strings.h"
+#include "viewer/filekind.h"
 #include "viewer/fitting.h"
 
 #include <QElapsedTimer>
@@ -248,9 +249,24 @@ TViewPane::PictureResult TViewPane::showPictureBytes(const QByteArray& bytes, Pi
     return placePicture([&] { return m_decoder.open(bytes, format); }, QString(), stretch, aspect, swapped);
 }
 
+std::optional<SlidePrefetcher::Picture> TViewPane::takeDecodedAhead(const QString& path, bool stretch, bool aspect)
+{
+    if (m_prefetch == nullptr) {
+        return std::nullopt;
+    }
+    return m_prefetch->take(prefetchRequest(path, stretch, aspect));
+}
+
+TViewPane::PictureResult TViewPane::showDecoded(const SlidePrefetcher::Picture& picture, bool stretch, bool aspect,
+                                                const std::function<void()>& swapped)
+{
+    return placePicture({}, QString(), stretch, aspect, swapped, &picture);
+}
+
 TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStatus()>& open, const QString& path,
                                                  bool stretch, bool aspect,
-                                                 const std::function<void()>& swapped)
+                                                 const std::function<void()>& swapped,
+                                                 const SlidePrefetcher::Picture* ready)
 {
     showOnly(Image1);
     ResetImage();
@@ -258,12 +274,17 @@ TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStat
     Image1->setAutoSize(true);
 
     PictureResult result;
-    const PictureStatus opened = open();
-    if (!opened.ok()) {
-        result.detail = opened.detail;
-        return result;
+    if (ready == nullptr) {
+        const PictureStatus opened = open();
+        if (!opened.ok()) {
+            result.detail = opened.detail;
+            return result;
+        }
+    } else {
+        // Already decoded: nothing of the decoder's is needed.
+        m_decoder.close();
     }
-    const QSize natural = m_decoder.naturalSize();
+    const QSize natural = ready != nullptr ? ready->natural : m_decoder.naturalSize();
     QSize display;
     if (stretch) {
         HScrollBar->hide();
@@ -286,15 +307,25 @@ TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStat
     if (swapped) {
         swapped();
     }
-    // A slide decoded ahead needs no decoding now; pictures from memory are
-    // never decoded ahead.
+    if (ready != nullptr) {
+        if (ready->image.size() != (stretch ? display : natural)) {
+            result.detail = QStringLiteral("decoded for another pane size");
+            return result;
+        }
+        m_decoder.releaseBuffers();
+        placeDecoded(ready->image, stretch ? display : natural, stretch);
+        result.loaded = true;
+        return result;
+    }
+    // A slide decoded ahead needs no decoding now; pictures from memory
+    // come decoded ahead through showDecoded.
     if (m_prefetch != nullptr && !path.isEmpty()) {
-        auto ready = m_prefetch->take(prefetchRequest(path, stretch, aspect));
-        if (ready && ready->natural == natural && ready->image.size() == (stretch ? display : natural)) {
+        auto ahead = m_prefetch->take(prefetchRequest(path, stretch, aspect));
+        if (ahead && ahead->natural == natural && ahead->image.size() == (stretch ? display : natural)) {
             // Only the picture shown and the one decoded ahead hold memory.
             m_decoder.close();
             m_decoder.releaseBuffers();
-            placeDecoded(ready->image, stretch ? display : natural, stretch);
+            placeDecoded(ahead->image, stretch ? display : natural, stretch);
             result.loaded = true;
             return result;
         }
@@ -371,7 +402,8 @@ void TViewPane::VScrollBarChange()
 SlidePrefetcher::Request TViewPane::prefetchRequest(const QString& path, bool stretch, bool aspect) const
 {
     // Fitted pictures fill the pane without scroll bars.
-    return {QFileInfo(path).absoluteFilePath(), stretch, stretch && aspect, stretch ? contentsRect().size() : QSize()};
+    return {QFileInfo(path).absoluteFilePath(), stretch, stretch && aspect, stretch ? contentsRect().size() : QSize(),
+            fileKindOf(path) == fkEncrypted};
 }
 
 void TViewPane::clearAll()

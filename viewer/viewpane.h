@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QPlainTextEdit;
 class QScrollBar;
@@ -76,6 +77,14 @@ public:
     // match what showPicture would decode; nullptr turns it off.
     void setPrefetcher(SlidePrefetcher* prefetch) { m_prefetch = prefetch; }
     SlidePrefetcher::Request prefetchRequest(const QString& path, bool stretch, bool aspect) const;
+    // The picture decoded ahead for an enciphered file, if one waits for
+    // exactly this file and these settings; an enciphered picture is not
+    // opened before it is deciphered, so this is asked first.
+    std::optional<SlidePrefetcher::Picture> takeDecodedAhead(const QString& path, bool stretch, bool aspect);
+    // Places a picture decoded ahead as showPicture would place it; not
+    // loaded when it no longer fits the pane as it is now.
+    PictureResult showDecoded(const SlidePrefetcher::Picture& picture, bool stretch, bool aspect,
+                              const std::function<void()>& swapped = {});
 
     // Text files larger than this are shown up to it, with a note.
     static constexpr qint64 kTextLimit = qint64(16) << 20;
@@ -88,7 +97,7 @@ protected:
 private:
     void showOnly(QWidget* view);
     PictureResult placePicture(const std::function<PictureStatus()>& open, const QString& path, bool stretch, bool aspect,
-                               const std::function<void()>& swapped);
+                               const std::function<void()>& swapped, const SlidePrefetcher::Picture* ready = nullptr);
     // The decoded pixels into the picture control, with scroll bars when
     // the picture is shown at natural size.
     void placeDecoded(const QImage& pixels, QSize shown, bool stretch);
