@@ -153,8 +153,11 @@ TEST_F(VlmPrint, EncipheredFilesPrintFromMemoryUnderTheirOwnName)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(pdfPages(catPdf), 1);
 
-    // Nothing deciphered went to disk on the way.
-    EXPECT_TRUE(fs::is_empty(tmp));
+    // Nothing deciphered went to disk on the way (Qt may make its runtime
+    // folder there, with nothing in it).
+    for (const auto& entry : fs::recursive_directory_iterator(tmp)) {
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 7);   // pass, wrong, sealed, tmp, 2 PDFs, 1 text
 
     // The wrong pass phrase: the picture does not decode; nothing is

@@ -33,7 +33,8 @@ fail() {
   echo "FAIL: $*"
   echo "--- files"; (cd "$work" && find in out data tmp -type f -exec ls -l {} + 2>/dev/null) || true
   echo "--- program output"; cat "$log" 2>/dev/null || true
-  [ -n "${pid:-}" ] && import -window root "$work/failure.png" 2>/dev/null && echo "(screen saved)"
+  [ -n "${pid:-}" ] && [ -n "${VELMORA_E2E_SCREEN:-}" ] && import -window root "$VELMORA_E2E_SCREEN" 2>/dev/null &&
+    echo "(screen saved in $VELMORA_E2E_SCREEN)"
   exit 1
 }
 
@@ -119,15 +120,15 @@ has() { [ "$(count "$1" "$2")" -eq "$3" ]; }
 # Opens the context menu over the view pane and picks an entry by its
 # accelerator; the rest is a condition that shows the entry ran. A loaded
 # machine may be slow to show the menu, so it is tried again.
-menu_entry() {   # letter, condition...
+menu_entry() {   # keys, condition...
   local letter=$1; shift
   for _ in 1 2 3; do
     local before
     before=$(popups)
     xdotool mousemove --window "$wid" 450 250 click 3
     if wait_for 20 sh -c "[ \$(xdotool search --all --onlyvisible --pid $pid '' 2>/dev/null | wc -l) -gt $before ]"; then
-      xdotool key "$letter"
-      wait_for 30 "$@" && return 0
+      xdotool key $letter
+      wait_for 30 "$@" >/dev/null && return 0
     fi
     xdotool key Escape
   done
@@ -207,7 +208,9 @@ wait_for 60 shown || fail "the enciphered picture was not shown"
 # replaced after the question is answered Yes.
 echo "in the way" >"$in/red.bmp"
 keys_to "$wid" key ctrl+a
-menu_entry c dialog '^Velmora$' 510x233
+# "De&crypt" shares its letter with "&Clear View", below it: the letter
+# only moves to it, Return runs it.
+menu_entry "c Return" dialog '^Velmora$' 510x233
 d=$(dialog '^Velmora$' 510x233)
 choose_output no Down
 question=$(wait_for 60 other_window "$d") || fail "no question about the file in the way"
