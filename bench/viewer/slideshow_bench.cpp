@@ -14,6 +14,7 @@
 #include "viewer/viewform.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -145,6 +146,9 @@ int main(int argc, char** argv)
     encipherPictures(folder, sealed);
     RegistryStore::instance().useFile(dir.path() + "/Velmora.reg");
     MessageHook = [](const QString&, QMessageBox::Icon) { return QMessageBox::Ok; };
+    // Nothing modal may wait for a person: the pass phrase asked at start
+    // is cancelled, and set below.
+    DialogHook = [](QDialog&) { return int(QDialog::Rejected); };
     TViewForm form;
     TSettingsForm settings(&form);
     form.setSettingsForm(&settings);

@@ -123,8 +123,8 @@ TEST_F(PrintWindow, AnEncipheredFilePrintsWhatItHoldsUnderItsOwnName)
     EXPECT_TRUE(printed.contains(QStringLiteral("secret stays here."))) << text->toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("File: ") + folder("letter.txt.kqf"))) << text->toStdString();
 
-    // A picture fitted to the pane prints decoded afresh from its
-    // plaintext, never from a file of the temporary folder.
+    // A picture fitted to the pane prints its own pixels, whatever file
+    // stands where its temporary copy would once have been.
     form->CurrentSettings.Stretch = true;
     form->SetMode(folder("wide.bmp.kqf"));
     ASSERT_TRUE(form->Image1->hasPicture());
