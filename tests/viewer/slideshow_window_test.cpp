@@ -20,6 +20,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -300,27 +301,28 @@ public:
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 events.emplace_back(event->len > 0 ? event->name : "", event->mask);
+                if ((event->mask & IN_CLOSE_NOWRITE) != 0) {
+                    m_closed.insert(events.back().first);
+                }
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
         }
         return events;
     }
 
-    // Waits up to 30 s for the file to be closed after reading.
+    // Waits up to 30 s for the file to be closed after reading, unless an
+    // earlier read saw it closed already.
     bool waitClosed(const std::string& name)
     {
-        for (int i = 0; i < 300; ++i) {
-            for (const auto& [file, mask] : read(100)) {
-                if (file == name && (mask & IN_CLOSE_NOWRITE) != 0) {
-                    return true;
-                }
-            }
+        for (int i = 0; i < 300 && m_closed.count(name) == 0; ++i) {
+            read(100);
         }
-        return false;
+        return m_closed.count(name) != 0;
     }
 
 private:
     int m_fd;
+    std::set<std::string> m_closed;
 };
 
 TEST_F(SlideShowWindow, EncipheredPicturesAreDecipheredAheadInMemoryAndTheSelectionStillWins)
