@@ -2,14 +2,9 @@
 // same pane as the program's window.
 #include "cli/commands.h"
 
-#include "cli/passphrase.h"
-#include "cli/terminal.h"
+#include "cli/enciphered_input.h"
 #include "crypto/blowunit.h"
-#include "crypto/wipe.h"
-#include "platform/einouterror.h"
-#include "platform/picture/pictureformat.h"
 #include "resources/strings.h"
-#include "viewer/encipheredview.h"
 #include "viewer/filekind.h"
 #include "viewer/viewpane.h"
 
@@ -109,66 +104,6 @@ void silenceLibraries()
     g_report = report;
 }
 
-// The pass phrase, from the file or asked at the terminal, as the cipher's
-// key. Returns 0, or the exit status after saying why not.
-int setKey(TBlowFish& cipher, const std::string& passFile)
-{
-    std::string text;
-    // An interrupted prompt gives the terminal its echo back.
-    terminal::catchInterrupts();
-    try {
-        text = passFile.empty() ? passphrase::askAtTerminal(false) : passphrase::readPassFile(passFile);
-    } catch (const EInOutError& e) {
-        std::fprintf(stderr, "vlm render: pass phrase file %s\n", e.what());
-        return 1;
-    } catch (const passphrase::NoPassPhraseSource& e) {
-        std::fprintf(stderr, "vlm render: %s\n", e.what());
-        return 2;
-    } catch (const terminal::Interrupted&) {
-        return 130;
-    }
-    std::optional<std::string> key = passphrase::keyBytes(text);
-    secureWipe(text);
-    if (!key) {
-        std::fprintf(stderr, "vlm render: the pass phrase has a character that Windows-1252 cannot encode\n");
-        return 1;
-    }
-    // A key the cipher cannot use shows what a wrong pass phrase shows.
-    cipher.setKey(*key);
-    secureWipe(*key);
-    return 0;
-}
-
-// An enciphered file through the window's own path: deciphered into memory
-// and shown by the kind of its inner name.
-QString showEnciphered(TViewPane& pane, TCrypto& cipher, const QString& path, bool fit, bool keepAspect)
-{
-    enciphered::Deciphered plain;
-    try {
-        plain = enciphered::decipher(cipher, path, QString(), pane.decoder().memoryLimit());
-    } catch (const EInOutError& e) {
-        return QString::fromLocal8Bit(e.what());
-    }
-    switch (plain.kind) {
-    case fkText:
-        pane.showTextBytes(plain.textBytes(), plain.file.cut);
-        return {};
-    case fkRichText:
-        pane.showRichTextBytes(plain.textBytes());
-        return {};
-    case fkImage:
-        if (plain.noKey
-            || !pane.showPictureBytes(plain.bytes(), pictureFormatForPath(plain.name), fit, keepAspect).loaded) {
-            return LoadStr(Msg::PictureNotDeciphered) + QStringLiteral(". ") + LoadStr(Msg::CheckPassPhrase);
-        }
-        return {};
-    case fkNone:
-    case fkEncrypted:
-        break;
-    }
-    return QStringLiteral("not a kind of file the viewer shows");
-}
-
 int usageError(const std::string& message)
 {
     std::fprintf(stderr, "vlm render: %s\nTry \"vlm render --help\".\n", message.c_str());
@@ -257,11 +192,11 @@ int runRenderHere(int argc, char** argv)
         break;
     case fkEncrypted: {
         TBlowFish cipher;
-        const int status = setKey(cipher, passFile);
+        const int status = enciphered_input::setKey(cipher, passFile, "vlm render");
         if (status != 0) {
             return status;
         }
-        error = showEnciphered(pane, cipher, path, fit, keepAspect);
+        error = enciphered_input::showEnciphered(pane, cipher, path, fit, keepAspect);
         break;
     }
     case fkNone:

@@ -1,6 +1,10 @@
 #include "viewer/slideprefetch.h"
 
+#include "crypto/blowunit.h"
+#include "crypto/wipe.h"
+#include "platform/einouterror.h"
 #include "platform/picture/picturedecoder.h"
+#include "viewer/encipheredview.h"
 #include "viewer/fitting.h"
 
 #include <QFileInfo>
@@ -13,6 +17,7 @@ SlidePrefetcher::~SlidePrefetcher()
         const std::lock_guard lock(m_mutex);
         m_stop = true;
         m_pending.reset();
+        secureWipe(m_pendingKey);
     }
     m_changed.notify_all();
     m_worker.join();
@@ -20,8 +25,9 @@ SlidePrefetcher::~SlidePrefetcher()
 
 bool SlidePrefetcher::decodesAhead(const QString& path)
 {
+    const QString picture = fileKindOf(path) == fkEncrypted ? enciphered::temporaryName(path, QString()) : path;
     // Metafiles play through shared font caches of the window's thread.
-    switch (pictureFormatForPath(path)) {
+    switch (pictureFormatForPath(picture)) {
     case PictureFormat::Jpeg:
     case PictureFormat::Bitmap:
     case PictureFormat::Icon:
@@ -43,7 +49,7 @@ SlidePrefetcher::Stamp SlidePrefetcher::stampOf(const QString& path)
     return info.isFile() ? Stamp{info.size(), info.lastModified()} : Stamp{};
 }
 
-void SlidePrefetcher::request(const Request& request)
+void SlidePrefetcher::request(const Request& request, const std::string& key)
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -52,6 +58,8 @@ void SlidePrefetcher::request(const Request& request)
         }
         m_result.reset();   // at most one picture waits
         m_pending = request;
+        secureWipe(m_pendingKey);
+        m_pendingKey = key;
     }
     m_changed.notify_all();
 }
@@ -83,17 +91,37 @@ void SlidePrefetcher::clear()
     {
         const std::lock_guard lock(m_mutex);
         m_pending.reset();
+        secureWipe(m_pendingKey);
         m_result.reset();
         m_releaseBuffers = true;
     }
     m_changed.notify_all();
 }
 
-SlidePrefetcher::Result SlidePrefetcher::decode(const Request& request)
+SlidePrefetcher::Result SlidePrefetcher::decode(const Request& request, std::string& key)
 {
     Result result{request, stampOf(request.path), std::nullopt};
     PictureDecoder& decoder = *m_decoder;
-    if (!decoder.open(request.path).ok()) {
+    // An enciphered picture is deciphered into memory here, as the view
+    // deciphers one; the plaintext is wiped when this returns.
+    enciphered::Deciphered plain;
+    if (request.enciphered) {
+        TBlowFish cipher;
+        cipher.setInputType(TSourceType::SourceByteArray);
+        cipher.setCipherMode(TCipherMode::ECBMode);
+        cipher.setKey(key);
+        secureWipe(key);
+        try {
+            plain = enciphered::decipher(cipher, request.path, QString(), decoder.memoryLimit());
+        } catch (const EInOutError&) {
+            return result;
+        }
+        cipher.setKey({});
+        if (plain.noKey || plain.kind != fkImage || !decoder.open(plain.bytes(), pictureFormatForPath(plain.name)).ok()) {
+            decoder.close();   // it may still look at the plaintext
+            return result;
+        }
+    } else if (!decoder.open(request.path).ok()) {
         return result;
     }
     const QSize natural = decoder.naturalSize();
@@ -101,6 +129,7 @@ SlidePrefetcher::Result SlidePrefetcher::decode(const Request& request)
     if (request.stretch) {
         display = fitting::fitPicture(request.fill, natural, request.aspect);
         if (display.isEmpty()) {
+            decoder.close();
             return result;
         }
     }
@@ -133,8 +162,11 @@ void SlidePrefetcher::run()
         m_busy = std::move(m_pending);
         m_pending.reset();
         const Request job = *m_busy;
+        std::string key = m_pendingKey;
+        secureWipe(m_pendingKey);
         lock.unlock();
-        Result result = decode(job);
+        Result result = decode(job, key);
+        secureWipe(key);
         lock.lock();
         m_busy.reset();
         // A newer request for another file makes this one stale.

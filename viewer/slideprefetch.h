@@ -9,13 +9,16 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 // Decodes the picture that a slide show will show next while the current one
 // is on screen, on a thread of its own, so that the next tick only hands the
 // pixels over. It holds at most one decoded picture; asking for another file
 // drops it, and a picture whose file changed since it was decoded is never
-// handed out. JPEG, bitmap and icon files only.
+// handed out. JPEG, bitmap and icon files only, plain or enciphered: an
+// enciphered one is deciphered into memory with the key that came with its
+// request, and its plaintext and the key are wiped once it is decoded.
 class PictureDecoder;
 
 class SlidePrefetcher {
@@ -27,6 +30,7 @@ public:
         bool stretch = false;
         bool aspect = true;
         QSize fill;
+        bool enciphered = false;   // path is an enciphered file
         bool operator==(const Request&) const = default;
     };
     struct Picture {
@@ -39,11 +43,13 @@ public:
     SlidePrefetcher(const SlidePrefetcher&) = delete;
     SlidePrefetcher& operator=(const SlidePrefetcher&) = delete;
 
-    // Whether the file is of a kind decoded ahead.
+    // Whether the file is of a kind decoded ahead (for an enciphered file,
+    // by its inner name).
     static bool decodesAhead(const QString& path);
 
-    // Starts decoding ahead; the latest request wins.
-    void request(const Request& request);
+    // Starts decoding ahead; the latest request wins. An enciphered file
+    // comes with the key to decipher it, which is wiped after use.
+    void request(const Request& request, const std::string& key = {});
     // The picture for exactly this request, waiting while it is being
     // decoded; nothing when another file was asked for, or it failed.
     std::optional<Picture> take(const Request& request);
@@ -63,7 +69,7 @@ private:
         std::optional<Picture> picture;   // empty: the decode failed
     };
     static Stamp stampOf(const QString& path);
-    Result decode(const Request& request);
+    Result decode(const Request& request, std::string& key);
     void run();
 
     // The worker's own decoder, kept from one picture to the next: its two
@@ -75,6 +81,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::optional<Request> m_pending;
+    std::string m_pendingKey;   // the key of the pending request
     std::optional<Request> m_busy;
     std::optional<Result> m_result;
     bool m_stop = false;

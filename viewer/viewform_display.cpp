@@ -12,6 +12,7 @@
 #include "platform/picture/pictureformat.h"
 #include "platform/secrettext.h"
 #include "viewer/encipheredview.h"
+#include "viewer/slideprefetch.h"
 #include "viewer/viewpane.h"
 
 #include <QAction>
@@ -51,9 +52,20 @@ void TViewForm::ShowFile(const QString& path)
     // An enciphered file is deciphered into memory and shown by the kind of
     // its inner name; its plaintext is wiped when this returns.
     const bool enciphered = FileKind(path) == fkEncrypted;
+    const bool stretch = CurrentSettings.Stretch;
+    const bool aspect = CurrentSettings.Aspect;
     enciphered::Deciphered plain;
+    // A slide show may have deciphered and decoded this picture already.
+    std::optional<SlidePrefetcher::Picture> ahead;
     if (enciphered) {
-        plain = DecryptFile(path);
+        plain.name = enciphered::temporaryName(path, paths::tempFolder());
+        plain.kind = FileKind(plain.name);
+        if (plain.kind == fkImage) {
+            ahead = Panel2->takeDecodedAhead(path, stretch, aspect);
+        }
+        if (!ahead) {
+            plain = DecryptFile(path);
+        }
     }
     ShownFile = enciphered ? plain.name : path;
     const TFileKind kind = FileKind(ShownFile);
@@ -79,17 +91,23 @@ void TViewForm::ShowFile(const QString& path)
     }
     case fkImage: {
         UpdatesFrozen freeze(this);
-        const bool stretch = CurrentSettings.Stretch;
-        const bool aspect = CurrentSettings.Aspect;
         // The controls are swapped under the freeze; the picture then draws
         // while it decodes.
         const auto swapped = [&freeze] { freeze.release(); };
         TViewPane::PictureResult result;
-        if (!enciphered) {
+        if (ahead) {
+            result = Panel2->showDecoded(*ahead, stretch, aspect, swapped);
+            ahead.reset();
+            if (!result.loaded) {
+                // Decoded for a pane of another size: deciphered now instead.
+                plain = DecryptFile(path);
+            }
+        }
+        if (!result.loaded && !enciphered) {
             // Decoded once the event loop is reached, unless another file
             // is shown first.
             result = Panel2->requestPicture(path, stretch, aspect, swapped);
-        } else if (!plain.noKey) {
+        } else if (!result.loaded && !plain.noKey) {
             result = Panel2->showPictureBytes(plain.bytes(), pictureFormatForPath(plain.name), stretch, aspect, swapped);
         }
         freeze.release();

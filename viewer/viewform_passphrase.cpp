@@ -8,6 +8,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/registry/registry.h"
 #include "platform/secrettext.h"
+#include "viewer/slideprefetch.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,6 +27,10 @@ bool TViewForm::IsPassPhraseSet()
 void TViewForm::setPassPhrase(const QString& phrase)
 {
     wipeText(PassPhrase);
+    // A picture deciphered ahead under the old pass phrase is not shown.
+    if (m_prefetch) {
+        m_prefetch->clear();
+    }
     // A copy of its own, so that no one else's text shares its characters
     // and it can be overwritten when it goes.
     PassPhrase = QString(phrase.constData(), phrase.size());

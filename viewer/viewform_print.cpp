@@ -4,8 +4,12 @@
 
 #include "controls/timage.h"
 #include "dialogs/aboutbox.h"
+#include "platform/einouterror.h"
+#include "platform/paths.h"
+#include "platform/picture/pictureformat.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/strings.h"
+#include "viewer/encipheredview.h"
 #include "viewer/print/printjob.h"
 #include "viewer/viewpane.h"
 
@@ -31,6 +35,28 @@ std::unique_ptr<QPrinter> TViewForm::printer()
         throw printjob::EPrintError(LoadStr(Msg::NoDefaultPrinter).toStdString());
     }
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+bool TViewForm::printFullPicture(QPrinter& device, const QString& listPath)
+{
+    // An enciphered file was shown from memory: the name it was shown under
+    // is that of a temporary copy that was never made, and a file there is
+    // someone else's. Its plaintext is deciphered into memory once more.
+    if (FileKind(listPath) == fkEncrypted) {
+        if (enciphered::temporaryName(listPath, paths::tempFolder()) != ShownFile) {
+            return false;   // the list's file is not the one shown
+        }
+        try {
+            enciphered::Deciphered plain = DecryptFile(listPath);
+            const bool printed =
+                !plain.noKey && printjob::printPictureData(device, plain.bytes(), pictureFormatForPath(plain.name), listPath);
+            plain.file.bytes.release();
+            return printed;
+        } catch (const EInOutError&) {
+            return false;   // gone or unreadable since: what the view holds is printed
+        }
+    }
+    return QFileInfo(ShownFile).isFile() && printjob::printPictureFile(device, ShownFile, listPath);
 }
 
 void TViewForm::PrintButtonClick()
@@ -66,10 +92,9 @@ void TViewForm::PrintButtonClick()
             return;
         }
         const auto device = printer();
-        // A picture fitted to the pane was decoded small: the file gives all
-        // of its pixels to the page.
-        if (Image1->pixels().size() != natural && QFileInfo(ShownFile).isFile()
-            && printjob::printPictureFile(*device, ShownFile, listPath)) {
+        // A picture fitted to the pane was decoded small: all of its pixels
+        // go to the page, decoded afresh.
+        if (Image1->pixels().size() != natural && printFullPicture(*device, listPath)) {
             return;
         }
         const QImage pixels = Image1->pixels();

@@ -3,9 +3,13 @@
 #include "viewer/viewform.h"
 
 #include "controls/atstatusbar.h"
+#include "crypto/wipe.h"
+#include "platform/codepage/codepage.h"
+#include "platform/secrettext.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/strings.h"
+#include "viewer/encipheredview.h"
 #include "viewer/slideprefetch.h"
 #include "viewer/slideshow.h"
 #include "viewer/viewpane.h"
@@ -63,12 +67,29 @@ void TViewForm::prefetchNext()
     if (next < 0 && loop) {
         next = slideshow::nextSelected(0, FileListBox1->count(), selectedItems());
     }
-    if (next < 0 || FileKind(FileListBox1->item(next)) != fkImage || !SlidePrefetcher::decodesAhead(FileListBox1->item(next))) {
+    if (next < 0) {
         return;
+    }
+    const QString item = FileListBox1->item(next);
+    const TFileKind kind = FileKind(item);
+    const TFileKind inner = kind == fkEncrypted ? FileKind(enciphered::temporaryName(item, QString())) : kind;
+    if (inner != fkImage || !SlidePrefetcher::decodesAhead(item)) {
+        return;
+    }
+    // An enciphered picture is deciphered ahead with the pass phrase of now.
+    std::string key;
+    if (kind == fkEncrypted) {
+        std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase);
+        if (!bytes) {
+            return;
+        }
+        key.assign(bytes->constData(), std::size_t(bytes->size()));
+        wipeBytes(*bytes);
     }
     const bool stretch = CurrentSettings.Stretch;
     const bool aspect = CurrentSettings.Aspect;
-    m_prefetch->request(Panel2->prefetchRequest(FileListBox1->item(next), stretch, aspect));
+    m_prefetch->request(Panel2->prefetchRequest(item, stretch, aspect), key);
+    secureWipe(key);
 }
 
 void TViewForm::selectFirstItem()

@@ -6,6 +6,7 @@
 #include "platform/rtf/rtfreader.h"
 #include "resources/strings.h"
 #include "viewer/backgrounddecode.h"
+#include "viewer/filekind.h"
 #include "viewer/fitting.h"
 
 #include <QElapsedTimer>
@@ -253,20 +254,47 @@ TViewPane::PictureResult TViewPane::showPictureBytes(const QByteArray& bytes, Pi
     return placePicture([&] { return m_decoder.open(bytes, format); }, QString(), stretch, aspect, swapped);
 }
 
+std::optional<SlidePrefetcher::Picture> TViewPane::takeDecodedAhead(const QString& path, bool stretch, bool aspect)
+{
+    if (m_prefetch == nullptr) {
+        return std::nullopt;
+    }
+    return m_prefetch->take(prefetchRequest(path, stretch, aspect));
+}
+
+TViewPane::PictureResult TViewPane::showDecoded(const SlidePrefetcher::Picture& picture, bool stretch, bool aspect,
+                                                const std::function<void()>& swapped)
+{
+    return placePicture({}, QString(), stretch, aspect, swapped, &picture);
+}
+
 TViewPane::PictureResult TViewPane::placePicture(const std::function<PictureStatus()>& open, const QString& path,
                                                  bool stretch, bool aspect,
-                                                 const std::function<void()>& swapped)
+                                                 const std::function<void()>& swapped,
+                                                 const SlidePrefetcher::Picture* ready)
 {
     PictureResult result;
-    const std::optional<QSize> display = preparePicture(open, stretch, aspect, swapped, result);
+    const std::optional<QSize> display = preparePicture(open, stretch, aspect, swapped, result, ready);
     if (!display) {
+        return result;
+    }
+    if (ready != nullptr) {
+        const QSize shown = stretch ? *display : ready->natural;
+        if (ready->image.size() != shown) {
+            result.detail = QStringLiteral("decoded for another pane size");
+            return result;
+        }
+        m_decoder.releaseBuffers();
+        placeDecoded(ready->image, shown, stretch);
+        result.loaded = true;
         return result;
     }
     return decodePicture(path, stretch, aspect, *display);
 }
 
 std::optional<QSize> TViewPane::preparePicture(const std::function<PictureStatus()>& open, bool stretch, bool aspect,
-                                               const std::function<void()>& swapped, PictureResult& result)
+                                               const std::function<void()>& swapped, PictureResult& result,
+                                               const SlidePrefetcher::Picture* ready)
 {
     dropRequest();
     showOnly(Image1);
@@ -274,12 +302,17 @@ std::optional<QSize> TViewPane::preparePicture(const std::function<PictureStatus
     Image1->setStretch(false);
     Image1->setAutoSize(true);
 
-    const PictureStatus opened = open();
-    if (!opened.ok()) {
-        result.detail = opened.detail;
-        return std::nullopt;
+    if (ready == nullptr) {
+        const PictureStatus opened = open();
+        if (!opened.ok()) {
+            result.detail = opened.detail;
+            return std::nullopt;
+        }
+    } else {
+        // Already decoded: nothing of the decoder's is needed.
+        m_decoder.close();
     }
-    const QSize natural = m_decoder.naturalSize();
+    const QSize natural = ready != nullptr ? ready->natural : m_decoder.naturalSize();
     QSize display;
     if (stretch) {
         HScrollBar->hide();
@@ -310,15 +343,15 @@ TViewPane::PictureResult TViewPane::decodePicture(const QString& path, bool stre
     PictureResult result;
     const QSize natural = m_decoder.naturalSize();
     ++m_decodes;
-    // A slide decoded ahead needs no decoding now; pictures from memory are
-    // never decoded ahead.
+    // A slide decoded ahead needs no decoding now; pictures from memory
+    // come decoded ahead through showDecoded.
     if (m_prefetch != nullptr && !path.isEmpty()) {
-        auto ready = m_prefetch->take(prefetchRequest(path, stretch, aspect));
-        if (ready && ready->natural == natural && ready->image.size() == (stretch ? display : natural)) {
+        auto ahead = m_prefetch->take(prefetchRequest(path, stretch, aspect));
+        if (ahead && ahead->natural == natural && ahead->image.size() == (stretch ? display : natural)) {
             // Only the picture shown and the one decoded ahead hold memory.
             m_decoder.close();
             m_decoder.releaseBuffers();
-            placeDecoded(ready->image, stretch ? display : natural, stretch);
+            placeDecoded(ahead->image, stretch ? display : natural, stretch);
             result.loaded = true;
             return result;
         }
@@ -395,7 +428,8 @@ void TViewPane::VScrollBarChange()
 SlidePrefetcher::Request TViewPane::prefetchRequest(const QString& path, bool stretch, bool aspect) const
 {
     // Fitted pictures fill the pane without scroll bars.
-    return {QFileInfo(path).absoluteFilePath(), stretch, stretch && aspect, stretch ? contentsRect().size() : QSize()};
+    return {QFileInfo(path).absoluteFilePath(), stretch, stretch && aspect, stretch ? contentsRect().size() : QSize(),
+            fileKindOf(path) == fkEncrypted};
 }
 
 void TViewPane::clearAll()

@@ -93,6 +93,14 @@ public:
     // match what showPicture would decode; nullptr turns it off.
     void setPrefetcher(SlidePrefetcher* prefetch) { m_prefetch = prefetch; }
     SlidePrefetcher::Request prefetchRequest(const QString& path, bool stretch, bool aspect) const;
+    // The picture decoded ahead for an enciphered file, if one waits for
+    // exactly this file and these settings; an enciphered picture is not
+    // opened before it is deciphered, so this is asked first.
+    std::optional<SlidePrefetcher::Picture> takeDecodedAhead(const QString& path, bool stretch, bool aspect);
+    // Places a picture decoded ahead as showPicture would place it; not
+    // loaded when it no longer fits the pane as it is now.
+    PictureResult showDecoded(const SlidePrefetcher::Picture& picture, bool stretch, bool aspect,
+                              const std::function<void()>& swapped = {});
 
     // Text files larger than this are shown up to it, with a note.
     static constexpr qint64 kTextLimit = qint64(16) << 20;
@@ -108,11 +116,13 @@ protected:
 private:
     void showOnly(QWidget* view);
     PictureResult placePicture(const std::function<PictureStatus()>& open, const QString& path, bool stretch, bool aspect,
-                               const std::function<void()>& swapped);
+                               const std::function<void()>& swapped, const SlidePrefetcher::Picture* ready = nullptr);
     // The steps before the pixels; the display size (empty at natural
-    // size), or nothing when the picture cannot be shown.
+    // size), or nothing when the picture cannot be shown. A picture
+    // decoded ahead needs no decoder.
     std::optional<QSize> preparePicture(const std::function<PictureStatus()>& open, bool stretch, bool aspect,
-                                        const std::function<void()>& swapped, PictureResult& result);
+                                        const std::function<void()>& swapped, PictureResult& result,
+                                        const SlidePrefetcher::Picture* ready = nullptr);
     PictureResult decodePicture(const QString& path, bool stretch, bool aspect, QSize display);
     // Forgets a requested picture not decoded yet, stopping its decode.
     void dropRequest();

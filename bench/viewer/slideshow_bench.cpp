@@ -2,9 +2,11 @@
 // long from the slide timer's tick until the next picture is painted, over
 // 50 slides, with the next picture decoded ahead and, as the peer in the same
 // run, decoded at the tick. Pictures at natural size (the first-run setting)
-// and fitted to the pane.
+// and fitted to the pane, plain and enciphered (deciphered into memory and
+// decoded, ahead or at the tick).
 //   slideshow_bench [SLIDES [FOLDER]]   (FOLDER keeps the pictures for another run)
 #include "controls/timage.h"
+#include "crypto/blowunit.h"
 #include "dialogs/settingsform.h"
 #include "platform/registry/regstore.h"
 #include "platform/widgets/directorylistbox.h"
@@ -12,6 +14,7 @@
 #include "viewer/viewform.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -50,6 +53,24 @@ void makePictures(const QString& folder)
             }
         }
         image.save(path, "JPG", 90);
+    }
+}
+
+const char* const kPassPhrase = "slide show bench pass phrase";
+
+// The pictures enciphered, as the encipher command writes them.
+void encipherPictures(const QString& folder, const QString& sealed)
+{
+    for (int n = 0; n < kPictures; ++n) {
+        const QString path = QStringLiteral("%1/photo%2.jpg.kqf").arg(sealed).arg(n);
+        if (QFile::exists(path)) {
+            continue;
+        }
+        TBlowFish cipher;
+        cipher.setKey(kPassPhrase);
+        cipher.setInputFilePath(QFile::encodeName(QStringLiteral("%1/photo%2.jpg").arg(folder).arg(n)).toStdString());
+        cipher.setOutputFilePath(QFile::encodeName(path).toStdString());
+        cipher.EncipherData(false);
     }
 }
 
@@ -117,27 +138,38 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.path() + "/pictures";
-    QDir().mkpath(folder);
+    const QString sealed = folder + "/sealed";
+    QDir().mkpath(sealed);
     std::printf("making %d pictures of 6000 x 4000...\n", kPictures);
     std::fflush(stdout);
     makePictures(folder);
+    encipherPictures(folder, sealed);
     RegistryStore::instance().useFile(dir.path() + "/Velmora.reg");
     MessageHook = [](const QString&, QMessageBox::Icon) { return QMessageBox::Ok; };
+    // Nothing modal may wait for a person: the pass phrase asked at start
+    // is cancelled, and set below.
+    DialogHook = [](QDialog&) { return int(QDialog::Rejected); };
     TViewForm form;
     TSettingsForm settings(&form);
     form.setSettingsForm(&settings);
     form.resize(1024, 768);
     form.show();
     form.WMStartup();
-    form.DirectoryListBox1->setDirectory(folder);
+    form.setPassPhrase(QString::fromLatin1(kPassPhrase));
 
-    std::printf("%-10s %-22s %12s %12s %12s\n", "pictures", "next picture", "median ms", "worst ms", "RSS MB");
-    for (const bool fitted : {false, true}) {
-        for (const bool ahead : {true, false}) {
-            const Figures f = run(form, ahead, fitted, slides);
-            std::printf("%-10s %-22s %12.1f %12.1f %12.1f\n", fitted ? "fitted" : "natural",
-                        ahead ? "decoded ahead" : "decoded at the tick", f.median, f.worst, double(f.rssKb) / 1024.0);
-            std::fflush(stdout);
+    std::printf("%-22s %-22s %12s %12s %12s\n", "pictures", "next picture", "median ms", "worst ms", "RSS MB");
+    for (const bool enciphered : {false, true}) {
+        // The list of the pictures' kind in their folder.
+        form.SetMode(enciphered ? sealed + "/photo0.jpg.kqf" : folder + "/photo0.jpg");
+        for (const bool fitted : {false, true}) {
+            for (const bool ahead : {true, false}) {
+                const Figures f = run(form, ahead, fitted, slides);
+                const QString pictures = QString(enciphered ? "enciphered " : "") + (fitted ? "fitted" : "natural");
+                std::printf("%-22s %-22s %12.1f %12.1f %12.1f\n", pictures.toLatin1().constData(),
+                            ahead ? "decoded ahead" : "decoded at the tick", f.median, f.worst,
+                            double(f.rssKb) / 1024.0);
+                std::fflush(stdout);
+            }
         }
     }
     std::printf("peak RSS %.1f MB over %d slides per row\n", double(kilobytes("VmHWM:")) / 1024.0, slides);

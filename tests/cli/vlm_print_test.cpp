@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -84,4 +85,109 @@ TEST_F(VlmPrint, WhatCannotBePrintedIsRefused)
     std::ofstream(text) << "x\n";
     r = vlmrun::run({"print", text.string(), (dir / "no-such-folder" / "d.pdf").string()});
     EXPECT_EQ(r.status, 1);
+}
+
+namespace {
+
+// The text pdftotext finds in a PDF; nothing when it cannot run.
+std::optional<std::string> pdfText(const fs::path& pdf)
+{
+    const fs::path text = pdf.string() + "-text";
+    const std::string command = "pdftotext -layout '" + pdf.string() + "' '" + text.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+        return std::nullopt;
+    }
+    return slurp(text);
+}
+
+bool havePdfToText()
+{
+    return std::system("command -v pdftotext >/dev/null 2>&1") == 0;
+}
+
+} // namespace
+
+TEST_F(VlmPrint, EncipheredFilesPrintFromMemoryUnderTheirOwnName)
+{
+    if (!havePdfToText()) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+    }
+    const fs::path plain = dir / "plain";
+    const fs::path sealed = dir / "sealed";
+    fs::create_directories(plain);
+    fs::create_directories(sealed);
+    std::ofstream(dir / "pass") << "a pass phrase for print\n";
+    std::ofstream(dir / "wrong") << "not the pass phrase here\n";
+    {
+        std::ofstream out(plain / "diary.txt");
+        out << "Dear diary,\r\nthe secret\twords are here.\r\n";
+    }
+    const std::string corpus = VELMORA_CORPUS_DIR;
+    const auto sealedRun = vlmrun::run({"encrypt", "-o", sealed.string(), "--pass-file", (dir / "pass").string(),
+                                        (plain / "diary.txt").string(), corpus + "/jpeg/irs_progressive_cat.jpg"});
+    ASSERT_EQ(sealedRun.status, 0) << sealedRun.err;
+    fs::remove_all(plain);
+    fs::rename(sealed / "irs_progressive_cat.jpg.kqf", sealed / "cat.jpg.kqf");
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    vlmrun::Options options;
+    options.environment = {"TMPDIR=" + tmp.string()};
+
+    // Text: its lines, then the trailer naming the enciphered file.
+    const fs::path textPdf = dir / "diary.pdf";
+    auto r = vlmrun::run({"print", "--pass-file", (dir / "pass").string(), (sealed / "diary.txt.kqf").string(),
+                          textPdf.string()},
+                         options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto text = pdfText(textPdf);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("Dear diary,"), std::string::npos) << *text;
+    EXPECT_NE(text->find("words are here."), std::string::npos) << *text;
+    EXPECT_NE(text->find("File: " + (sealed / "diary.txt.kqf").string()), std::string::npos) << *text;
+    EXPECT_NE(text->find("Printed on "), std::string::npos) << *text;
+
+    // A picture: one page.
+    const fs::path catPdf = dir / "cat.pdf";
+    r = vlmrun::run({"print", "--pass-file", (dir / "pass").string(), (sealed / "cat.jpg.kqf").string(), catPdf.string()},
+                    options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pdfPages(catPdf), 1);
+
+    // Nothing deciphered went to disk on the way (Qt may make its runtime
+    // folder there, with nothing in it).
+    for (const auto& entry : fs::recursive_directory_iterator(tmp)) {
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 7);   // pass, wrong, sealed, tmp, 2 PDFs, 1 text
+
+    // The wrong pass phrase: the picture does not decode; nothing is
+    // written and a PDF already there stays as it was.
+    const std::string before = slurp(catPdf);
+    r = vlmrun::run({"print", "--pass-file", (dir / "wrong").string(), (sealed / "cat.jpg.kqf").string(), catPdf.string()},
+                    options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Please check your pass phrase"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(catPdf), before);
+    const fs::path none = dir / "none.pdf";
+    r = vlmrun::run({"print", "--pass-file", (dir / "wrong").string(), (sealed / "cat.jpg.kqf").string(), none.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(none));
+
+    // A damaged file: cut short inside its picture's header.
+    const fs::path cut = sealed / "cut.jpg.kqf";
+    fs::copy_file(sealed / "cat.jpg.kqf", cut);
+    fs::resize_file(cut, 100);
+    r = vlmrun::run({"print", "--pass-file", (dir / "pass").string(), cut.string(), none.string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_FALSE(fs::exists(none));
+
+    // No pass phrase and no terminal to ask at.
+    r = vlmrun::run({"print", (sealed / "diary.txt.kqf").string(), none.string()});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("--pass-file"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(none));
+    // Only the PDFs and the text pdftotext wrote: no temporary PDF left.
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".pdf."), std::string::npos) << entry.path();
+    }
 }

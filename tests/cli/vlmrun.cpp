@@ -1,6 +1,7 @@
 #include "vlmrun.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 
 #include <fcntl.h>
@@ -31,6 +32,9 @@ namespace {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    for (const std::string& setting : options.environment) {
+        ::putenv(const_cast<char*>(setting.c_str()));
     }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program()));

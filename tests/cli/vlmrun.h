@@ -19,6 +19,8 @@ struct Options {
     std::string workingFolder;
     // RLIMIT_FSIZE for the child, with SIGXFSZ ignored: a full disk.
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    // NAME=VALUE settings added to the child's environment.
+    std::vector<std::string> environment;
 };
 
 Result run(const std::vector<std::string>& args, const Options& options = {});

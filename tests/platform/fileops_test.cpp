@@ -32,18 +32,26 @@ QString trashFolder()
     return qEnvironmentVariable("XDG_DATA_HOME") + "/Trash";
 }
 
-// Runs gio; its exit status, or -1 when it is not there.
+// Runs gio; its exit status, or -1 when it did not run. Listing and
+// restoring go through the desktop's file system service, which a session
+// bus starts on demand. Each call gets a bus of its own, so the service sees
+// this process's private data folder, not that of a desktop session.
 int gio(const QStringList& arguments, QByteArray* output = nullptr)
 {
     QProcess process;
-    process.start(QStringLiteral("gio"), arguments);
-    if (!process.waitForFinished(20000)) {
+    process.start(QStringLiteral("dbus-run-session"), QStringList{QStringLiteral("--"), QStringLiteral("gio")} + arguments);
+    if (!process.waitForFinished(60000)) {
         return -1;
     }
     if (output != nullptr) {
         *output = process.readAllStandardOutput();
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool onPath(const QString& program)
+{
+    return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
 } // namespace
@@ -54,31 +62,49 @@ TEST(RecycleFile, TheFileGoesToTheTrashAndComesBack)
     const QString name = QStringLiteral("a 'quoted' -name\nwith Ünïcode.txt");
     const QString path = folder.path() + "/" + name;
     writeText(path, "kept safe");
+    const QString plainPath = folder.path() + "/holiday 'notes'.txt";
+    writeText(plainPath, "also kept");
     ASSERT_TRUE(qEnvironmentVariableIsSet("XDG_DATA_HOME"));
 
     ASSERT_TRUE(fileops::RecycleFile(path));
     EXPECT_FALSE(QFile::exists(path));
+    ASSERT_TRUE(fileops::RecycleFile(plainPath));
 
     // Where every file manager looks: the file, and its origin beside it.
-    const QStringList trashed = QDir(trashFolder() + "/files").entryList(QDir::Files | QDir::Hidden);
+    const QStringList trashed = QDir(trashFolder() + "/files").entryList({name}, QDir::Files | QDir::Hidden);
     ASSERT_EQ(trashed.size(), 1);
     const QString info = readText(trashFolder() + "/info/" + trashed[0] + ".trashinfo");
     EXPECT_TRUE(info.startsWith("[Trash Info]\n")) << info.toStdString();
     EXPECT_EQ(readText(trashFolder() + "/files/" + trashed[0]), "kept safe");
+    const QString encoded = info.section(QStringLiteral("Path="), 1).section(u'\n', 0, 0);
+    EXPECT_EQ(QUrl::fromPercentEncoding(encoded.toUtf8()), path);
 
-    QByteArray listed;
-    if (gio({"trash", "--list"}, &listed) == 0) {
-        EXPECT_TRUE(QString::fromUtf8(listed).contains(path)) << listed.toStdString();
-        const QString uri = QString::fromUtf8(listed).section(u'\t', 0, 0);
-        EXPECT_EQ(gio({"trash", "--restore", uri}), 0);
-    } else {
-        // Listing the trash needs the desktop's trash service (gvfs); restore
-        // by the record, as it would.
-        const QString encoded = info.section(QStringLiteral("Path="), 1).section(u'\n', 0, 0);
-        EXPECT_EQ(QUrl::fromPercentEncoding(encoded.toUtf8()), path);
-        ASSERT_TRUE(QFile::rename(trashFolder() + "/files/" + trashed[0], path));
+    // The desktop's own tools see both in the trash.
+    if (!onPath(QStringLiteral("gio")) || !onPath(QStringLiteral("dbus-run-session"))) {
+        GTEST_SKIP() << "gio (libglib2.0-bin) or dbus-run-session (dbus-daemon) missing: the trash is not listed";
     }
+    QByteArray listed;
+    ASSERT_EQ(gio({"trash", "--list"}, &listed), 0) << "gio trash --list needs gvfs";
+    // A line each: the trash's address of the file, a tab, where it came
+    // from (the newline and the letters beyond ASCII escaped).
+    QStringList lines = QString::fromUtf8(listed).split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    ASSERT_EQ(lines.size(), 2) << listed.toStdString();
+    const QUrl uri(lines[0].section(u'\t', 0, 0));
+    EXPECT_EQ(uri.scheme(), "trash");
+    EXPECT_EQ(uri.path(), "/" + trashed[0]);
+    EXPECT_TRUE(lines[0].section(u'\t', 1).startsWith(folder.path() + "/a 'quoted' -name")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1].section(u'\t', 1), plainPath);
+
+    // gio brings a file back where it came from. It restores to the escaped
+    // form of a name with a newline or letters beyond ASCII, so that one
+    // goes back by its record, as a file manager does.
+    EXPECT_EQ(gio({"trash", "--restore", lines[1].section(u'\t', 0, 0)}), 0);
+    EXPECT_EQ(readText(plainPath), "also kept");
+    ASSERT_TRUE(QFile::rename(trashFolder() + "/files/" + trashed[0], path));
+    QFile::remove(trashFolder() + "/info/" + trashed[0] + ".trashinfo");
     EXPECT_EQ(readText(path), "kept safe");
+    EXPECT_TRUE(QDir(trashFolder() + "/files").isEmpty(QDir::Files | QDir::Hidden));
 }
 
 TEST(RecycleFile, RefusesWhatIsNotAFileAndTakesRelativePaths)

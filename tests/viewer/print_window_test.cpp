@@ -1,5 +1,9 @@
 #include "viewerfixture.h"
 
+#include "controls/timage.h"
+#include "crypto/blowunit.h"
+#include "platform/paths.h"
+
 #include "platform/registry/registry.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
@@ -7,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
@@ -14,8 +19,13 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <optional>
 
 #include "dialogs/aboutbox.h"
 
@@ -45,6 +55,92 @@ protected:
     QString job(int n) const { return home.path() + QStringLiteral("/job%1.pdf").arg(n); }
     int jobs = 0;
 };
+
+// A program of poppler-utils run on a PDF; its standard output, or nothing
+// when it failed.
+std::optional<QByteArray> poppler(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+// Enciphers plain into path under phrase, as the batch command does.
+void encipherInto(const QString& path, const QByteArray& plain, const std::string& phrase)
+{
+    const QString plainPath = path + ".plain";
+    testsupport::writeFile(plainPath, plain);
+    TBlowFish cipher;
+    cipher.setKey(phrase);
+    cipher.setInputFilePath(QFile::encodeName(plainPath).toStdString());
+    cipher.setOutputFilePath(QFile::encodeName(path).toStdString());
+    cipher.EncipherData(false);
+    QFile::remove(plainPath);
+}
+
+TEST_F(PrintWindow, AnEncipheredFilePrintsWhatItHoldsUnderItsOwnName)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
+        GTEST_SKIP() << "pdftotext or pdftoppm (poppler-utils) missing";
+    }
+    // A temporary folder of the test's own, with a file where the enciphered
+    // picture's temporary copy would once have been: it is not the picture.
+    QTemporaryDir tmp;
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    QImage decoy(400, 200, QImage::Format_RGB32);
+    decoy.fill(Qt::red);
+    ASSERT_TRUE(decoy.save(tmp.path() + "/~wide.bmp", "BMP"));
+
+    const std::string phrase = "printing pass phrase";
+    encipherInto(folder("letter.txt.kqf"), "Dear reader,\r\nthe\tsecret stays here.\r\n", phrase);
+    QImage picture(400, 200, QImage::Format_RGB32);
+    picture.fill(QColor(30, 90, 200));
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "BMP"));
+    }
+    encipherInto(folder("wide.bmp.kqf"), bmp, phrase);
+    start();
+    form->setPassPhrase(QString::fromStdString(phrase));
+    form->DirectoryListBox1->setDirectory(folder());
+    usePdfPrinter();
+
+    // Text: its lines, and the trailer names the enciphered file.
+    form->SetMode(folder("letter.txt.kqf"));
+    ASSERT_EQ(form->FileListBox1->fileName(), folder("letter.txt.kqf"));
+    form->PrintButtonClick();
+    const auto text = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), job(1), QStringLiteral("-")});
+    ASSERT_TRUE(text);
+    const QString printed = QString::fromUtf8(*text);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Dear reader,"))) << text->toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("secret stays here."))) << text->toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("File: ") + folder("letter.txt.kqf"))) << text->toStdString();
+
+    // A picture fitted to the pane prints its own pixels, whatever file
+    // stands where its temporary copy would once have been.
+    form->CurrentSettings.Stretch = true;
+    form->SetMode(folder("wide.bmp.kqf"));
+    ASSERT_TRUE(form->Image1->hasPicture());
+    ASSERT_NE(form->Image1->pixels().size(), QSize(400, 200));
+    form->PrintButtonClick();
+    ASSERT_EQ(pdfPages(job(2)), 1);
+    const QString png = home.path() + "/page";
+    ASSERT_TRUE(poppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
+                                                     QStringLiteral("-singlefile"), job(2), png}));
+    const QImage page(png + ".png");
+    ASSERT_FALSE(page.isNull());
+    // The landscape picture spans the page's width from its top.
+    const QColor inside = page.pixelColor(page.width() / 2, page.width() / 5);
+    EXPECT_LT(qAbs(inside.red() - 30) + qAbs(inside.green() - 90) + qAbs(inside.blue() - 200), 30) << inside.name().toStdString();
+    qputenv("TMPDIR", savedTmp);
+}
 
 TEST_F(PrintWindow, TheShownFilePrintsByItsKindAndAClearedPictureNotAtAll)
 {

@@ -2,6 +2,7 @@
 
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
+#include "crypto/blowunit.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
 
@@ -10,7 +11,19 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -261,6 +274,114 @@ TEST_F(SlideShowWindow, PicturesDecodedAheadNeverShowTheWrongFile)
     form->Timer1Timer();
     EXPECT_EQ(shown(), "f6.bmp");
     EXPECT_EQ(red(), 7);
+}
+
+// What happened to the files of a folder, by name.
+class FolderWatch {
+public:
+    FolderWatch(const QString& folder, std::uint32_t events) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), events);
+    }
+    ~FolderWatch() { ::close(m_fd); }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // The events so far, as (name, mask); waits up to timeoutMs for the
+    // first one.
+    std::vector<std::pair<std::string, std::uint32_t>> read(int timeoutMs = 0)
+    {
+        std::vector<std::pair<std::string, std::uint32_t>> events;
+        pollfd ready{m_fd, POLLIN, 0};
+        if (::poll(&ready, 1, timeoutMs) <= 0) {
+            return events;
+        }
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                events.emplace_back(event->len > 0 ? event->name : "", event->mask);
+                if ((event->mask & IN_CLOSE_NOWRITE) != 0) {
+                    m_closed.insert(events.back().first);
+                }
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return events;
+    }
+
+    // Waits up to 30 s for the file to be closed after reading, unless an
+    // earlier read saw it closed already.
+    bool waitClosed(const std::string& name)
+    {
+        for (int i = 0; i < 300 && m_closed.count(name) == 0; ++i) {
+            read(100);
+        }
+        return m_closed.count(name) != 0;
+    }
+
+private:
+    int m_fd;
+    std::set<std::string> m_closed;
+};
+
+TEST_F(SlideShowWindow, EncipheredPicturesAreDecipheredAheadInMemoryAndTheSelectionStillWins)
+{
+    const std::string phrase = "slide show pass phrase";
+    const QString sealed = home.path() + "/sealed";
+    QDir().mkpath(sealed);
+    for (int i = 0; i < 4; ++i) {
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(QColor(0, 0, 50 + i * 50));
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "BMP"));
+        testsupport::writeFile(home.path() + "/plain.bmp", bmp);
+        TBlowFish cipher;
+        cipher.setKey(phrase);
+        cipher.setInputFilePath(QFile::encodeName(home.path() + "/plain.bmp").toStdString());
+        cipher.setOutputFilePath(QFile::encodeName(sealed + QStringLiteral("/e%1.bmp.kqf").arg(i)).toStdString());
+        cipher.EncipherData(false);
+    }
+    QFile::remove(home.path() + "/plain.bmp");
+    QTemporaryDir tmp;
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    form->setPassPhrase(QString::fromStdString(phrase));
+    form->SetMode(sealed + "/e0.bmp.kqf");
+    ASSERT_EQ(form->FileListBox1->count(), 4);
+    const auto blue = [this] {
+        return form->Image1->pixels().isNull() ? -1 : form->Image1->pixels().pixelColor(0, 0).blue();
+    };
+    FolderWatch files(sealed, IN_OPEN | IN_CLOSE_NOWRITE);
+    FolderWatch temporary(tmp.path(), IN_CREATE | IN_MOVED_TO);
+
+    setLoop(false);
+    select({0, 1, 2});
+    form->SlideShowButtonClick();
+    EXPECT_EQ(blue(), 50);
+    // Once e1 has been read ahead, its tick reads nothing.
+    ASSERT_TRUE(files.waitClosed("e1.bmp.kqf"));
+    files.read();
+    form->Timer1Timer();
+    EXPECT_EQ(shown(), "~e1.bmp");
+    EXPECT_EQ(blue(), 100);
+    for (const auto& [name, mask] : files.read()) {
+        EXPECT_NE(name, "e1.bmp.kqf") << "read again at its tick";
+    }
+
+    // The selection changed after e2 was deciphered ahead: e3 is shown.
+    ASSERT_TRUE(files.waitClosed("e2.bmp.kqf"));
+    form->FileListBox1->setSelected(2, false);
+    form->FileListBox1->setSelected(3, true);
+    form->Timer1Timer();
+    EXPECT_EQ(shown(), "~e3.bmp");
+    EXPECT_EQ(blue(), 200);
+    // No plaintext reached the disk.
+    EXPECT_TRUE(temporary.read().empty());
+    EXPECT_TRUE(messages.empty());
+    qputenv("TMPDIR", savedTmp);
 }
 
 } // namespace

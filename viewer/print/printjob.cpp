@@ -97,17 +97,22 @@ bool printPictureData(QPrinter& printer, const QByteArray& data, PictureFormat f
         return false;
     }
     const QSize natural = decoder->naturalSize();
+    const auto rect = printlayout::pictureRect(natural, QSize(printer.width(), printer.height()));
+    if (!rect) {
+        return false;
+    }
+    // Decoded before the document begins: a picture damaged past its header
+    // prints nothing and says so, rather than a blank page. Metafiles are
+    // played at the size they print; rasters keep all their pixels and are
+    // scaled by the printer.
     const bool vector = format == PictureFormat::EnhancedMetafile || format == PictureFormat::Metafile;
+    const DecodedPicture picture = decoder->decode(vector ? rect->size() : QSize());
+    decoder->close();
+    if (!picture.ok()) {
+        return false;
+    }
     return printPicture(
-        printer, natural,
-        [&](QPainter& painter, const QRect& rect) {
-            // Metafiles are played at the size they print; rasters keep all
-            // their pixels and are scaled by the printer.
-            const DecodedPicture picture = decoder->decode(vector ? rect.size() : QSize());
-            if (picture.ok()) {
-                painter.drawImage(rect, picture.image);
-            }
-        },
+        printer, natural, [&picture](QPainter& painter, const QRect& r) { painter.drawImage(r, picture.image); },
         listPath);
 }
 
