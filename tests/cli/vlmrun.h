@@ -19,6 +19,9 @@ struct Options {
     std::string workingFolder;
     // RLIMIT_FSIZE for the child, with SIGXFSZ ignored: a full disk.
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    // When not zero, the child is killed (SIGKILL) this many microseconds
+    // after it started, unless it has ended by then.
+    long killAfterMicroseconds = 0;
 };
 
 Result run(const std::vector<std::string>& args, const Options& options = {});
