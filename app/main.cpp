@@ -22,6 +22,8 @@ int main(int argc, char** argv)
     TApplication::setApplicationName(QStringLiteral("Velmora"));
     TApplication::setApplicationDisplayName(ApplicationTitle);
     TApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
+    // Ties the windows to the installed desktop entry (its icon and name).
+    TApplication::setDesktopFileName(QStringLiteral("velmora"));
     TApplication::setQuitOnLastWindowClosed(false);
     // What run-once means: the entry written at the end of a session goes.
     autostart::removeRunOnce();

@@ -14,6 +14,17 @@
 
 namespace {
 
+// An installed vlm finds its helpers in the helper folder, off the PATH; one
+// run from the build folder finds them beside itself.
+std::string companionPath(const std::string& folder, const char* program)
+{
+    const std::string installed = folder + VELMORA_HELPER_FROM_BIN + "/" + program;
+    if (::access(installed.c_str(), X_OK) == 0) {
+        return installed;
+    }
+    return folder + program;
+}
+
 int runCompanion(const char* label, const char* program, int argc, char** argv)
 {
     char self[PATH_MAX];
@@ -22,8 +33,9 @@ int runCompanion(const char* label, const char* program, int argc, char** argv)
         std::fprintf(stderr, "%s: cannot find where vlm is: %s\n", label, std::strerror(errno));
         return 1;
     }
-    std::string path(self, size_t(n));
-    path = path.substr(0, path.rfind('/') + 1) + program;
+    std::string folder(self, size_t(n));
+    folder = folder.substr(0, folder.rfind('/') + 1);
+    const std::string path = companionPath(folder, program);
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
     ::execv(path.c_str(), args.data());

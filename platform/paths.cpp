@@ -73,6 +73,21 @@ QString programFolder()
     return withTrailingSeparator(QFileInfo(programPath()).absolutePath());
 }
 
+QString dataFile(const QString& name)
+{
+    return dataFile(programFolder(), name);
+}
+
+QString dataFile(const QString& folder, const QString& name)
+{
+    const QString beside = folder + name;
+    if (QFileInfo::exists(beside)) {
+        return beside;
+    }
+    const QString installed = QDir::cleanPath(folder + QStringLiteral(VELMORA_DATA_FROM_BIN) + u'/' + name);
+    return QFileInfo::exists(installed) ? installed : beside;
+}
+
 QStringList drives()
 {
     QStringList result{QDir::rootPath(), QDir::homePath()};

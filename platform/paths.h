@@ -25,6 +25,13 @@ QString programFolder();
 // Full path of the running program.
 QString programPath();
 
+// A data file of the program (the user guide): beside the program when it
+// runs from its build folder, else in the data folder of the installed
+// tree; beside the program when neither has it.
+QString dataFile(const QString& name);
+// The same for a program in the given folder (with a trailing separator).
+QString dataFile(const QString& programFolder, const QString& name);
+
 // The places a user browses as "drives": the root, the home folder and the
 // mounted volumes of real devices, in that order.
 QStringList drives();

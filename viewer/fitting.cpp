@@ -18,12 +18,25 @@ QSize fitPicture(QSize fill, QSize picture, bool aspect)
     }
     const int pw = picture.width();
     const int ph = picture.height();
-    // The products are taken in 64 bits: a wide pane times a tall picture
-    // overflows 32 bits, and the result is clamped back into a widget size.
+    const std::int64_t fw = fill.width();
+    const std::int64_t fh = fill.height();
+    // The picture's orientation picks the side that takes the pane's length.
+    // Should the other side then overrun the pane (a picture a little wider
+    // than tall in a wider pane), the overrunning side takes the pane's
+    // length instead: a fitted picture is always seen whole. The products are
+    // taken in 64 bits: a wide pane times a tall picture overflows 32 bits.
     if (ph < pw) {
-        return {side(fill.width()), side(std::int64_t(fill.width()) * ph / pw)};
+        const std::int64_t height = fw * ph / pw;
+        if (height <= fh) {
+            return {side(fw), side(height)};
+        }
+        return {side(fh * pw / ph), side(fh)};
     }
-    return {side(std::int64_t(fill.height()) * pw / ph), side(fill.height())};
+    const std::int64_t width = fh * pw / ph;
+    if (width <= fw) {
+        return {side(width), side(fh)};
+    }
+    return {side(fw), side(fw * ph / pw)};
 }
 
 int scrollMaximum(int extent, int step)

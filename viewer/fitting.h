@@ -7,12 +7,13 @@
 namespace fitting {
 
 // A picture of size picture fitted into a pane whose fill area is fill.
-// With aspect, the side to fit is chosen by the picture's orientation alone:
-// a wide picture takes the pane's width and its height follows (it may then
-// be taller than the pane), any other takes the pane's height. The products
-// are 64-bit integers, the division truncates, no side goes below one pixel
-// and the result is clamped to a widget's largest side (32767). Empty when
-// the picture has no area.
+// With aspect, a wide picture takes the pane's width and its height follows,
+// any other takes the pane's height; where the side that follows would
+// overrun the pane, it takes the pane's length instead and the first side
+// follows, so the picture fits both ways. Without aspect the picture fills
+// the pane. The products are 64-bit integers, the division truncates, no
+// side goes below one pixel and the result is clamped to a widget's largest
+// side (32767). Empty when the picture has no area.
 QSize fitPicture(QSize fill, QSize picture, bool aspect);
 
 // Rounding up: (a + b - 1) / b.

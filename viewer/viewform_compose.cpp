@@ -22,6 +22,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace {
 
 QIcon icon(const char* name)
@@ -32,11 +34,16 @@ QIcon icon(const char* name)
 // A hint is the tooltip and the status-bar text joined by a bar; without a
 // bar the whole text serves both.
 // Widgets and actions alike.
+// A control's tooltip is its accessible name too.
 template <typename Target>
 void setHint(Target* target, const QString& hint)
 {
     target->setToolTip(hint.section(u'|', 0, 0));
     target->setStatusTip(hint.contains(u'|') ? hint.section(u'|', 1) : hint);
+    if constexpr (std::is_base_of_v<QWidget, Target>) {
+        target->setAccessibleName(target->toolTip());
+        target->setAccessibleDescription(target->statusTip());
+    }
 }
 
 QToolBar* makeToolbar(QMainWindow* window, const QString& name, const QString& caption)
@@ -60,7 +67,8 @@ void TViewForm::composeToolbars()
 
     const auto button = [this](QToolBar* bar, const char* name, const char* iconName, const QString& hint,
                                void (TViewForm::*handler)()) {
-        QAction* action = bar->addAction(icon(iconName), QString::fromLatin1(name));
+        // Named by its tooltip, which the toolbar's overflow menu shows.
+        QAction* action = bar->addAction(icon(iconName), hint.section(u'|', 0, 0));
         action->setObjectName(QLatin1String(name));
         setHint(action, hint);
         connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });

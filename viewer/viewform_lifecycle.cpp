@@ -2,6 +2,8 @@
 // at the end, the application-wide error handler, hints and help.
 #include "viewer/viewform.h"
 
+#include "viewer/keyboardaccess.h"
+
 #include "settings/settingsstore.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
@@ -78,6 +80,7 @@ TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
     // hints, which stop at the menu's own window, are taken from there. Keys
     // reach FormKeyDown before the focused control (F1 among them).
     qApp->installEventFilter(this);
+    composeKeyboardAccess(*this);
     FormCreate();
 }
 
@@ -95,7 +98,7 @@ void TViewForm::FormCreate()
     DeleteInputs = false;
     // Hints reach the status bar through event(); errors through
     // AppException; the end of the session through HookProc.
-    HelpFile = paths::programFolder() + kHelpFileName;
+    HelpFile = paths::dataFile(kHelpFileName);
     if (auto* app = TApplication::instance()) {
         app->OnException = [this](std::exception_ptr error) { AppException(error); };
     }

@@ -166,6 +166,19 @@ bool qrgbLayout(const std::array<quint32, 4>& masks)
            && (masks[3] == 0 || masks[3] == 0xFF000000);
 }
 
+// Alpha blending takes the colours as premultiplied, and premultiplied
+// colours never exceed their alpha.
+void clampPremultiplied(QRgb* pixels, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const QRgb p = pixels[x];
+        const int a = qAlpha(p);
+        if (qRed(p) > a || qGreen(p) > a || qBlue(p) > a) {
+            pixels[x] = qRgba(std::min(qRed(p), a), std::min(qGreen(p), a), std::min(qBlue(p), a), a);
+        }
+    }
+}
+
 QImage decodeRle(const DibHeader& h, ByteReader& in, const QList<QRgb>& colors)
 {
     QImage image(int(h.width), int(std::abs(h.height)), QImage::Format_Indexed8);
@@ -284,6 +297,8 @@ std::optional<Dib> decodeDib(ByteReader info, ByteReader bits, bool paletteIndex
         format = QImage::Format_BGR888;
     } else if (h.bitCount == 32 && !masked) {
         format = withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    } else if (masked && withAlpha && h.bitCount == 32) {
+        format = QImage::Format_ARGB32_Premultiplied;
     } else if (masked) {
         format = withAlpha || h.masks[3] != 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
     } else {
@@ -302,6 +317,12 @@ std::optional<Dib> decodeDib(ByteReader info, ByteReader bits, bool paletteIndex
     std::array<quint32, 4> masks = h.masks;
     if (h.bitCount == 16 && !masked) {
         masks = {0x7C00, 0x03E0, 0x001F, 0};
+    }
+    // Blending by the bitmap's own alpha takes it from the byte the colour
+    // masks leave free when no mask names it.
+    if (masked && withAlpha && h.bitCount == 32 && masks[3] == 0
+        && ((masks[0] | masks[1] | masks[2]) & 0xFF000000) == 0) {
+        masks[3] = 0xFF000000;
     }
     const MaskChannel red(masks[0]);
     const MaskChannel green(masks[1]);
@@ -340,14 +361,7 @@ std::optional<Dib> decodeDib(ByteReader info, ByteReader bits, bool paletteIndex
                         out[x] |= 0xff000000; // GDI ignores the fourth byte
                     }
                 } else {
-                    // Premultiplied colours never exceed their alpha.
-                    for (int x = 0; x < width; ++x) {
-                        const QRgb p = out[x];
-                        const int a = qAlpha(p);
-                        if (qRed(p) > a || qGreen(p) > a || qBlue(p) > a) {
-                            out[x] = qRgba(std::min(qRed(p), a), std::min(qGreen(p), a), std::min(qBlue(p), a), a);
-                        }
-                    }
+                    clampPremultiplied(out, width);
                 }
             } else if (qrgbLayout(masks)) {
                 auto* out = reinterpret_cast<QRgb*>(dst);
@@ -364,6 +378,9 @@ std::optional<Dib> decodeDib(ByteReader info, ByteReader bits, bool paletteIndex
                     std::memcpy(&pixel, src + 4 * x, 4);
                     out[x] = qRgba(red(pixel), green(pixel), blue(pixel), masks[3] ? alpha(pixel) : 255);
                 }
+            }
+            if (masked && withAlpha) {
+                clampPremultiplied(reinterpret_cast<QRgb*>(dst), width);
             }
             break;
         default:

@@ -83,6 +83,10 @@ const SizedFont& ResolvedFont::atPixels(int pixels)
         sized.averageCharWidth = sized.raw.averageCharWidth();
         sized.ascent = sized.raw.ascent();
         sized.descent = sized.raw.descent();
+        const QFontMetricsF metrics(font);
+        sized.underlinePosition = metrics.underlinePos();
+        sized.strikeOutPosition = metrics.strikeOutPos();
+        sized.lineThickness = std::max<qreal>(metrics.lineWidth(), 1.0);
     }
     return m_sizes.emplace(pixels, std::move(sized)).first->second;
 }

@@ -21,6 +21,11 @@ struct SizedFont {
     qreal averageCharWidth = 0;
     qreal ascent = 0;
     qreal descent = 0;
+    // Underline and strike-out: their distance below and above the
+    // baseline, and the thickness of both lines.
+    qreal underlinePosition = 0;
+    qreal strikeOutPosition = 0;
+    qreal lineThickness = 1;
 };
 
 // A logical font matched to a face. Matching (building the QFont, asking

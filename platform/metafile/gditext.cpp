@@ -1,5 +1,6 @@
 // Fonts and text of the device context.
 #include "platform/metafile/gdidevice.h"
+#include "platform/metafile/textcodes.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -13,68 +14,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr qreal kMaxRenderPixels = 1024;
 const QTransform kIdentity;
-
-const char* codePageOf(quint8 charSet)
-{
-    switch (charSet) {
-    case 128:
-        return "Shift_JIS";
-    case 129:
-        return "windows-949";
-    case 130:
-        return "x-johab";
-    case 134:
-        return "GBK";
-    case 136:
-        return "Big5";
-    case 161:
-        return "windows-1253";
-    case 162:
-        return "windows-1254";
-    case 163:
-        return "windows-1258";
-    case 177:
-        return "windows-1255";
-    case 178:
-        return "windows-1256";
-    case 186:
-        return "windows-1257";
-    case 204:
-        return "windows-1251";
-    case 222:
-        return "windows-874";
-    case 238:
-        return "windows-1250";
-    default:
-        return "windows-1252";
-    }
-}
-
-// The Symbol face's own encoding, from 0x20: its letters are Greek and its
-// upper half holds mathematical signs. Codes it leaves empty draw nothing.
-QString decodeSymbol(const QByteArray& bytes)
-{
-    static const char16_t low[] = u" !∀#∃%&∋()∗+,−./0123456789:;<=>?"
-                                  u"≅ΑΒΧΔΕΦΓΗΙϑΚΛΜΝΟΠΘΡΣΤΥςΩΞΨΖ[∴]⊥_"
-                                  u"‾αβχδεφγηιϕκλμνοπθρστυϖωξψζ{|}∼ ";
-    static const char16_t high[] = u"€ϒ′≤⁄∞ƒ♣♦♥♠↔←↑→↓°±″≥×∝∂•÷≠≡≈…⏐⎯↵"
-                                   u"ℵℑℜ℘⊗⊕∅∩∪⊃⊇⊄⊂⊆∈∉∠∇®©™∏√⋅¬∧∨⇔⇐⇑⇒⇓"
-                                   u"◊⟨®©™∑⎛⎜⎝⎡⎢⎣⎧⎨⎩⎪ ⟩∫⌠⎮⌡⎞⎟⎠⎤⎥⎦⎫⎬⎭ ";
-    static_assert(sizeof low / sizeof low[0] == 97 && sizeof high / sizeof high[0] == 97);
-    QString text;
-    text.reserve(bytes.size());
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c >= 0x20 && c < 0x80) {
-            text.append(QChar(low[c - 0x20]));
-        } else if (c >= 0xA0) {
-            text.append(QChar(high[c - 0xA0]));
-        } else {
-            text.append(QLatin1Char(' '));
-        }
-    }
-    return text;
-}
 
 struct TextScan {
     bool controls = false;
@@ -100,26 +39,6 @@ TextScan scanText(const QString& text)
 }
 
 } // namespace
-
-QString GdiDevice::decodeAnsi(const QByteArray& bytes)
-{
-    const quint8 charSet = m_state.font.charSet;
-    if (charSet == 2) {
-        return m_state.font.face.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0
-                   ? decodeSymbol(bytes)
-                   : QString::fromLatin1(bytes);
-    }
-    auto it = m_decoders.find(charSet);
-    if (it == m_decoders.end()) {
-        it = m_decoders.emplace(charSet, QStringDecoder(codePageOf(charSet))).first;
-    }
-    QStringDecoder& decoder = it->second;
-    if (!decoder.isValid()) {
-        return QString::fromLatin1(bytes);
-    }
-    decoder.resetState();
-    return decoder.decode(bytes);
-}
 
 std::shared_ptr<ResolvedFont> GdiDevice::resolveFont(const GdiFont& font)
 {
@@ -224,16 +143,24 @@ void GdiDevice::textOut(const TextRun& run)
 
     // Glyphs and their advances, one entry per code point. Control
     // characters have no glyph anywhere: they take their place as spaces.
-    const TextScan scanned = scanText(run.text);
-    if (scanned.controls) {
+    // Either change keeps one UTF-16 unit per unit, and so the advances.
+    const bool symbolCodes = isSymbolFace(f) && hasSymbolPrivateUse(run.text);
+    if (symbolCodes) {
         m_textCopy = run.text;
+        mapSymbolPrivateUse(m_textCopy);
+    }
+    const TextScan scanned = scanText(symbolCodes ? m_textCopy : run.text);
+    if (scanned.controls) {
+        if (!symbolCodes) {
+            m_textCopy = run.text;
+        }
         for (QChar& c : m_textCopy) {
             if (c.category() == QChar::Other_Control) {
                 c = QLatin1Char(' ');
             }
         }
     }
-    const QString& text = scanned.controls ? m_textCopy : run.text;
+    const QString& text = symbolCodes || scanned.controls ? m_textCopy : run.text;
     TextBuffers& b = m_textBuffers;
     b.glyphs.resize(std::size_t(text.size()));
     int glyphCount = int(text.size());
@@ -282,7 +209,7 @@ void GdiDevice::textOut(const TextRun& run)
             }
         }
     } else if (!asGlyphRun && !perCharacter) {
-        layout = &resolved.layout(text, renderPx, f.underline, f.strikeOut);
+        layout = &resolved.layout(text, renderPx, false, false);
         const QTextLine line = layout->lineCount() > 0 ? layout->lineAt(0) : QTextLine();
         if (run.dx.empty() && line.isValid() && !b.advances.empty()) {
             std::fill(b.advances.begin(), b.advances.end(), 0);
@@ -327,8 +254,9 @@ void GdiDevice::textOut(const TextRun& run)
     // glyph positions under the identity transform, which the painter then
     // keeps from one such run to the next. Qt maps glyph positions itself
     // before it draws them, so the pixels are the same either way.
-    const bool moveOnly = asGlyphRun && !clipped && !f.underline && !f.strikeOut && m_deviceIdentity && angle == 0
-                          && unit == 1 && extra == 1;
+    const bool decorated = f.underline || f.strikeOut;
+    const bool moveOnly = asGlyphRun && !clipped && !decorated && m_deviceIdentity && angle == 0 && unit == 1
+                          && extra == 1;
     if (clipped) {
         m_painter.save();
         m_painter.setClipRect(run.rect->normalized(), Qt::IntersectClip);
@@ -365,15 +293,9 @@ void GdiDevice::textOut(const TextRun& run)
             glyphRun.setRawFont(raw);
         }
         glyphRun.setRawData(b.glyphs.data(), b.positions.data(), int(b.glyphs.size()));
-        if (glyphRun.underline() != f.underline) {
-            glyphRun.setUnderline(f.underline);
-        }
-        if (glyphRun.strikeOut() != f.strikeOut) {
-            glyphRun.setStrikeOut(f.strikeOut);
-        }
         m_painter.drawGlyphRun(QPointF(0, 0), glyphRun);
     } else if (perCharacter) {
-        m_painter.setFont(resolved.decorated(renderPx, f.underline, f.strikeOut));
+        m_painter.setFont(resolved.decorated(renderPx, false, false));
         qreal x = x0;
         for (std::size_t i = 0; i < b.starts.size(); ++i) {
             const qsizetype units = (i + 1 < b.starts.size() ? b.starts[i + 1] : text.size()) - b.starts[i];
@@ -382,6 +304,21 @@ void GdiDevice::textOut(const TextRun& run)
         }
     } else if (layout && layout->lineCount() > 0) {
         layout->draw(&m_painter, QPointF(x0, baseline - layout->lineAt(0).ascent()));
+    }
+    if (decorated) {
+        // Underline and strike-out span the text as placed, whatever its
+        // alignment; Qt's own lines for a placed glyph run miss the text.
+        const qreal thickness = std::max(sized.lineThickness, 1.0 / extra);
+        if (f.underline) {
+            m_painter.fillRect(
+                QRectF(x0, baseline + sized.underlinePosition - thickness / 2, width, thickness).normalized(),
+                m_state.textColor);
+        }
+        if (f.strikeOut) {
+            m_painter.fillRect(
+                QRectF(x0, baseline - sized.strikeOutPosition - thickness / 2, width, thickness).normalized(),
+                m_state.textColor);
+        }
     }
     if (clipped) {
         m_painter.restore();

@@ -2,7 +2,9 @@
 
 #include "platform/metafile/bytereader.h"
 #include "platform/metafile/gdiconstants.h"
+#include "platform/metafile/wmfscan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -13,10 +15,12 @@ constexpr quint32 kEmfSignature = 0x464D4520; // " EMF"
 constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
 constexpr qsizetype kEmfHeaderMinimum = 88;
 
+// The natural size only has to be a size: what is drawn is judged when it
+// is drawn, at the size it is drawn at.
 bool sizeIsSane(QSize size)
 {
-    return size.width() > 0 && size.height() > 0 && size.width() <= kMaxSide && size.height() <= kMaxSide
-           && qint64(size.width()) * size.height() <= kMaxPixels;
+    return size.width() > 0 && size.height() > 0 && size.width() <= kMaxNaturalSide
+           && size.height() <= kMaxNaturalSide;
 }
 
 int roundedPixels(double value)
@@ -142,6 +146,7 @@ std::optional<ParsedMetafile> parseWmf(const QByteArray& data)
     }
 
     bool haveWindowExtent = false;
+    bool haveWindowOrigin = false;
     qsizetype offset = in.pos();
     while (offset < data.size()) {
         ByteReader head = in.sub(offset, 6);
@@ -157,6 +162,7 @@ std::optional<ParsedMetafile> parseWmf(const QByteArray& data)
             const qint16 x = params.i16();
             if (params.ok() && function == wmr::SetWindowOrg && !haveWindowExtent) {
                 header.windowOrigin = QPoint(x, y);
+                haveWindowOrigin = true;
             } else if (params.ok() && function == wmr::SetWindowExt && !haveWindowExtent) {
                 header.windowExtent = QSize(x, y);
                 haveWindowExtent = true;
@@ -176,6 +182,25 @@ std::optional<ParsedMetafile> parseWmf(const QByteArray& data)
                      roundedPixels((qint64(header.box.bottom()) - header.box.top()) * 96.0 / inch));
     } else if (haveWindowExtent) {
         size = QSize(std::abs(header.windowExtent.width()), std::abs(header.windowExtent.height()));
+    } else if (const std::optional<QRect> drawn = wmfDrawingBounds(data, result.records)) {
+        // Without a window the records' own coordinates give the picture:
+        // from the window origin the file sets, or else from the top left
+        // of what it draws, to the far corner of what it draws.
+        const bool fromOrigin = haveWindowOrigin && drawn->left() >= header.windowOrigin.x()
+                                && drawn->top() >= header.windowOrigin.y();
+        const QPoint origin = fromOrigin ? header.windowOrigin : drawn->topLeft();
+        header.windowOrigin = origin;
+        header.windowExtent = QSize(std::max(drawn->right() - origin.x(), 1), std::max(drawn->bottom() - origin.y(), 1));
+        size = header.windowExtent;
+    }
+
+    if (const std::optional<QByteArray> emf = wmfEmbeddedEmf(data, result.records)) {
+        if (std::optional<ParsedMetafile> embedded = parseEmf(*emf)) {
+            if (!sizeIsSane(size)) {
+                size = embedded->sizePixels;
+            }
+            result.embedded = std::make_shared<const ParsedMetafile>(std::move(*embedded));
+        }
     }
     if (!sizeIsSane(size)) {
         return std::nullopt;
@@ -186,6 +211,12 @@ std::optional<ParsedMetafile> parseWmf(const QByteArray& data)
 }
 
 } // namespace
+
+bool drawableSize(QSize size)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= kMaxSide && size.height() <= kMaxSide
+           && qint64(size.width()) * size.height() <= kMaxPixels;
+}
 
 std::optional<ParsedMetafile> parseMetafile(const QByteArray& data)
 {

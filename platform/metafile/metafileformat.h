@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,7 +31,7 @@ struct WmfHeader {
     int unitsPerInch = 0;
     quint16 objects = 0;
     QPoint windowOrigin;
-    QSize windowExtent; // first window extent the records set, if any
+    QSize windowExtent; // first window extent the records set, or the extent of what the records draw
 };
 
 struct ParsedMetafile {
@@ -41,11 +42,20 @@ struct ParsedMetafile {
     QSize sizePixels;
     EmfHeader emf;
     WmfHeader wmf;
+    // WMF: the enhanced metafile that its comment records carry whole,
+    // drawn in place of the WMF records.
+    std::shared_ptr<const ParsedMetafile> embedded;
 };
 
-// Pictures larger than this are refused rather than allocated.
+// Images larger than this are refused rather than allocated. A vector
+// picture is judged by the size it is drawn at, not by its natural size.
 constexpr int kMaxSide = 16384;
 constexpr qint64 kMaxPixels = 64LL * 1024 * 1024;
+// A natural size beyond this on either side is taken as damage.
+constexpr int kMaxNaturalSide = 1 << 20;
+
+// True when an image of this size may be drawn.
+bool drawableSize(QSize size);
 
 // Checks the header and walks every record, refusing data whose header is
 // wrong, whose records run past the end or are shorter than a record head,

@@ -55,6 +55,9 @@ QImage MetafilePicture::toImage(QSize size) const
     if (size.isEmpty()) {
         size = sizePixels();
     }
+    if (!metafile::drawableSize(size)) {
+        return QImage();
+    }
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
         return image;

@@ -31,7 +31,9 @@ public:
     bool isEnhanced() const;
 
     // Convenience: the picture drawn into an image of the given size (its own
-    // size when size is empty), on a transparent background.
+    // size when size is empty), on a transparent background. A null image
+    // when that size is beyond what may be drawn (64 megapixels, 16384 on a
+    // side), whatever the picture's own size.
     QImage toImage(QSize size = {}) const;
 
     MetafilePicture(const MetafilePicture&);

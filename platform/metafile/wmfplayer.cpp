@@ -37,6 +37,12 @@ void playWmf(const ParsedMetafile& metafile, QPainter& painter, const QRectF& ta
     if (target.isEmpty()) {
         return;
     }
+    // The enhanced picture the file carries is the one its writer drew;
+    // the WMF records are a copy of it for older readers.
+    if (metafile.embedded) {
+        playEmf(*metafile.embedded, painter, target);
+        return;
+    }
     GdiDevice::Setup setup;
     setup.target = target;
     setup.fixedViewport = true;
@@ -361,14 +367,20 @@ bool WmfPlayer::playObject(quint16 function, ByteReader& in)
         } else {
             const quint16 style = in.u16();
             const quint16 usage = in.u16();
-            if (in.ok() && style == BsPattern) {
+            // The pattern is a DIB whatever the style; BS_PATTERN (a
+            // bitmap brush turned into one) has explicit colours, and a
+            // two-colour one draws in the text and background colours.
+            // Old writers' device-dependent bitmaps are read as such.
+            const bool bitmapBrush = style == BsPattern;
+            const std::optional<Dib> dib =
+                in.ok() ? decodePackedDib(in.sub(in.pos(), in.remaining()), !bitmapBrush && usage == 1) : std::nullopt;
+            if (dib) {
+                pattern = dib->image;
+                monochrome = bitmapBrush && pattern.format() == QImage::Format_Mono;
+            } else if (in.ok() && bitmapBrush) {
                 if (const auto image = decodeBitmap16(in)) {
                     pattern = *image;
                     monochrome = pattern.format() == QImage::Format_Mono;
-                }
-            } else if (in.ok()) {
-                if (const auto dib = decodePackedDib(in.sub(in.pos(), in.remaining()), usage == 1)) {
-                    pattern = dib->image;
                 }
             }
         }

@@ -1,6 +1,9 @@
 #include "platform/rtf/rtfcodepage.h"
 
+#include "platform/rtf/rtfsymbolfonts.h"
+
 #include <QByteArray>
+#include <QStringDecoder>
 
 #include <array>
 #include <cerrno>
@@ -13,76 +16,111 @@ namespace {
 
 const iconv_t kNoIconv = reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
 
-bool isDoubleByte(int codePage)
+// How each code page outside the Windows ANSI and OEM ones is decoded. The
+// Mac pages (Windows numbers 10000-10082, \mac, \fcharset77-89) use the
+// glibc converter of the same script where there is one, else the one Qt's
+// ICU carries, else the nearest glibc encoding that puts the script's letters
+// at the same bytes (the few Mac-only signs of those pages are lost):
+//
+//   code page  script                iconv               ICU
+//   10000      Mac Roman             MACINTOSH
+//   10001      Mac Japanese          CP932 + Mac singles
+//   10002      Mac Chinese (trad.)   BIG5 + Mac singles
+//   10003      Mac Korean            EUC-KR + Mac singles
+//   10004      Mac Arabic            ISO-8859-6 (letters)
+//   10005      Mac Hebrew            ISO-8859-8 (letters)
+//   10006      Mac Greek             -                   windows-10006
+//   10007      Mac Cyrillic          MAC-CYRILLIC
+//   10008      Mac Chinese (simp.)   GB2312 + Mac singles
+//   10010      Mac Romanian          MACINTOSH (nearest)
+//   10017      Mac Ukrainian         MAC-UK
+//   10021      Mac Thai              TIS-620 (letters)
+//   10029      Mac Central European  MAC-CENTRALEUROPE
+//   10079      Mac Icelandic         MAC-IS
+//   10081      Mac Turkish           -                   windows-10081
+//   10082      Mac Croatian          MACINTOSH (nearest)
+//
+// "Mac singles" are the one-byte characters Apple added to the double-byte
+// sets (a no-break space, the copyright and trade mark signs, an ellipsis,
+// ...), taken where a character starts.
+struct Single {
+    unsigned char byte;
+    char16_t character;
+};
+
+struct PageInfo {
+    int codePage;
+    const char* iconv;
+    const char* icu = nullptr;      // tried when iconv lacks the encoding
+    bool doubleByte = false;
+    unsigned char leadFirst = 0;     // lead bytes of a double-byte page
+    unsigned char leadLast = 0;
+    unsigned char leadFirst2 = 0;    // a second range (Shift-JIS)
+    unsigned char leadLast2 = 0;
+    std::array<Single, 5> singles{}; // byte 0: unused
+};
+
+const PageInfo kPages[] = {
+    {932, "CP932", nullptr, true},
+    {936, "CP936", nullptr, true},
+    {949, "CP949", nullptr, true},
+    {950, "CP950", nullptr, true},
+    {1361, "CP1361", nullptr, true},
+    {20866, "KOI8-R"},
+    {21866, "KOI8-U"},
+    {28591, "ISO-8859-1"},
+    {10000, "MACINTOSH"},
+    {10001, "CP932", nullptr, true, 0x81, 0x9F, 0xE0, 0xFC,
+     {{{0x80, u'\\'}, {0xA0, u'\u00A0'}, {0xFD, u'\u00A9'}, {0xFE, u'\u2122'}, {0xFF, u'\u2026'}}}},
+    {10002, "BIG5", nullptr, true, 0xA1, 0xFC, 0, 0,
+     {{{0x80, u'\\'}, {0xA0, u'\u00A0'}, {0xFD, u'\u00A9'}, {0xFE, u'\u2122'}, {0xFF, u'\u2026'}}}},
+    {10003, "EUC-KR", nullptr, true, 0xA1, 0xFD, 0, 0,
+     {{{0x80, u'\u00A0'}, {0x81, u'\u20A9'}, {0x82, u'\u2010'}, {0x83, u'\u00A9'}, {0xFF, u'\u2026'}}}},
+    {10004, "ISO-8859-6"},
+    {10005, "ISO-8859-8"},
+    {10006, "MAC-GREEK", "windows-10006"},
+    {10007, "MAC-CYRILLIC"},
+    {10008, "GB2312", nullptr, true, 0xA1, 0xFC, 0, 0,
+     {{{0x80, u'\u00FC'}, {0xA0, u'\u00A0'}, {0xFD, u'\u00A9'}, {0xFE, u'\u2122'}, {0xFF, u'\u2026'}}}},
+    {10010, "MACINTOSH"},
+    {10017, "MAC-UK"},
+    {10021, "TIS-620"},
+    {10029, "MAC-CENTRALEUROPE"},
+    {10079, "MAC-IS"},
+    {10081, "MAC-TURKISH", "windows-10081"},
+    {10082, "MACINTOSH"},
+};
+
+const PageInfo* pageInfo(int codePage)
 {
-    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950
-        || codePage == 1361;
+    for (const PageInfo& page : kPages) {
+        if (page.codePage == codePage) {
+            return &page;
+        }
+    }
+    return nullptr;
 }
 
 QByteArray iconvName(int codePage)
 {
-    switch (codePage) {
-    case 10000:
-        return "MACINTOSH";
-    case 10006:
-        return "MAC-GREEK"; // may be missing; the caller falls back
-    case 10007:
-        return "MAC-CYRILLIC";
-    case 10029:
-        return "MAC-CENTRALEUROPE";
-    case 20866:
-        return "KOI8-R";
-    case 21866:
-        return "KOI8-U";
-    case 28591:
-        return "ISO-8859-1";
-    default:
-        return "CP" + QByteArray::number(codePage);
-    }
+    const PageInfo* page = pageInfo(codePage);
+    return page != nullptr ? QByteArray(page->iconv) : "CP" + QByteArray::number(codePage);
 }
 
-// Glyphs of the Symbol font that text documents use for list bullets and
-// common signs; other Symbol glyphs keep the private-use code the font maps
-// them to.
-char16_t symbolGlyph(unsigned char byte)
+// One byte of a single-byte page through iconv; U+FFFD when it has none.
+char16_t iconvByte(iconv_t cd, unsigned char byte)
 {
-    switch (byte) {
-    case 0xB7:
-        return u'\u2022';
-    case 0xA7:
-        return u'\u2663';
-    case 0xA8:
-        return u'\u2666';
-    case 0xA9:
-        return u'\u2665';
-    case 0xAA:
-        return u'\u2660';
-    case 0xB0:
-        return u'\u00B0';
-    case 0xB1:
-        return u'\u00B1';
-    case 0xB4:
-        return u'\u00D7';
-    case 0xB8:
-        return u'\u00F7';
-    case 0xAE:
-        return u'\u2192';
-    case 0xAC:
-        return u'\u2190';
-    case 0xD7:
-        return u'\u22C5';
-    case 0x2D:
-        return u'\u2212';
-    default:
-        break;
-    }
-    if (byte < 0x20) {
+    char in = static_cast<char>(byte);
+    char16_t out[2] = {u'\uFFFD', 0};
+    char* inPtr = &in;
+    size_t inLeft = 1;
+    char* outPtr = reinterpret_cast<char*>(out);
+    size_t outLeft = sizeof(out);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
         return u'\uFFFD';
     }
-    if (byte < 0x7F && !(byte >= 'A' && byte <= 'Z') && !(byte >= 'a' && byte <= 'z')) {
-        return byte; // digits and most punctuation are the same glyphs
-    }
-    return static_cast<char16_t>(0xF000 + byte);
+    return out[0];
 }
 
 } // namespace
@@ -94,10 +132,33 @@ int codePageForCharset(int charset)
         return 1252;
     case 2:
         return kSymbolCodePage;
+    // The Mac charsets.
     case 77:
-        return 10000;
+        return 10000; // Roman
     case 78:
-        return 10001;
+        return 10001; // Japanese
+    case 79:
+        return 10003; // Korean
+    case 80:
+        return 10008; // simplified Chinese
+    case 81:
+        return 10002; // traditional Chinese
+    case 82:
+        return 1361;  // Korean Johab: the Windows Johab page
+    case 83:
+        return 10005; // Hebrew
+    case 84:
+        return 10004; // Arabic
+    case 85:
+        return 10006; // Greek
+    case 86:
+        return 10081; // Turkish
+    case 87:
+        return 10021; // Thai
+    case 88:
+        return 10029; // Central European
+    case 89:
+        return 10007; // Cyrillic
     case 128:
         return 932;
     case 129:
@@ -139,6 +200,7 @@ struct CodePageDecoder::Converter {
     bool tabled = false;
     std::array<char16_t, 256> table{};
     iconv_t cd = kNoIconv;
+    const PageInfo* page = nullptr; // lead bytes and one-byte extras of a Mac page
 
     ~Converter()
     {
@@ -158,45 +220,81 @@ CodePageDecoder::Converter& CodePageDecoder::converter(int codePage)
         return *found->second;
     }
     auto conv = std::make_unique<Converter>();
-    if (codePage == kSymbolCodePage) {
+    const PageInfo* page = pageInfo(codePage);
+    if (isPictographic(codePage)) {
         conv->tabled = true;
         for (int b = 0; b < 256; ++b) {
-            conv->table[b] = symbolGlyph(static_cast<unsigned char>(b));
+            conv->table[b] = pictographGlyph(codePage, static_cast<unsigned char>(b));
         }
+    } else if (iconv_t cd = iconv_open("UTF-16LE", iconvName(codePage).constData());
+               cd != kNoIconv && page != nullptr && page->doubleByte) {
+        conv->cd = cd;
+        conv->page = page->singles[0].byte != 0 ? page : nullptr;
     } else {
-        iconv_t cd = iconv_open("UTF-16LE", iconvName(codePage).constData());
-        if (cd == kNoIconv) {
+        // One byte, one character: a table of the 256 byte values.
+        conv->tabled = true;
+        QStringDecoder icu;
+        if (cd == kNoIconv && page != nullptr && page->icu != nullptr) {
+            icu = QStringDecoder(page->icu);
+        }
+        if (cd == kNoIconv && !icu.isValid()) {
             cd = iconv_open("UTF-16LE", "CP1252");
         }
-        if (isDoubleByte(codePage) && cd != kNoIconv) {
-            conv->cd = cd;
-        } else {
-            // One byte, one character: ask iconv once per byte value.
-            conv->tabled = true;
-            for (int b = 0; b < 256; ++b) {
-                char in = static_cast<char>(b);
-                char16_t out[2] = {u'\uFFFD', 0};
-                char* inPtr = &in;
-                size_t inLeft = 1;
-                char* outPtr = reinterpret_cast<char*>(out);
-                size_t outLeft = sizeof(out);
-                if (cd != kNoIconv) {
-                    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
-                        out[0] = u'\uFFFD';
-                    }
-                }
-                conv->table[b] = (b < 0x80 && out[0] == u'\uFFFD') ? static_cast<char16_t>(b) : out[0];
-            }
+        for (int b = 0; b < 256; ++b) {
+            char16_t c = u'\uFFFD';
             if (cd != kNoIconv) {
-                iconv_close(cd);
+                c = iconvByte(cd, static_cast<unsigned char>(b));
+            } else if (icu.isValid()) {
+                const char byte = static_cast<char>(b);
+                const QString decoded = icu(QByteArrayView(&byte, 1));
+                icu.resetState();
+                c = decoded.size() == 1 ? decoded.front().unicode() : u'\uFFFD';
             }
+            conv->table[b] = (b < 0x80 && c == u'\uFFFD') ? static_cast<char16_t>(b) : c;
+        }
+        if (cd != kNoIconv) {
+            iconv_close(cd);
         }
     }
     Converter& ref = *conv;
     m_converters.emplace(codePage, std::move(conv));
     return ref;
 }
+
+namespace {
+
+// Decodes bytes of a double-byte page through its descriptor: a byte that
+// starts no character, or a lead byte cut off at the end, becomes U+FFFD.
+void decodeDoubleByte(iconv_t cd, QByteArrayView bytes, QString& out)
+{
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* inPtr = const_cast<char*>(bytes.data());
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    std::array<char16_t, 512> buffer{};
+    while (inLeft > 0) {
+        char* outPtr = reinterpret_cast<char*>(buffer.data());
+        size_t outLeft = sizeof(buffer);
+        const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        const qsizetype produced = static_cast<qsizetype>((sizeof(buffer) - outLeft) / 2);
+        out.append(reinterpret_cast<const QChar*>(buffer.data()), produced);
+        if (rc == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) {
+                continue;
+            }
+            out.append(QChar(u'\uFFFD'));
+            ++inPtr;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+}
+
+bool isLead(const PageInfo& page, unsigned char b)
+{
+    return (b >= page.leadFirst && b <= page.leadLast) || (b >= page.leadFirst2 && b <= page.leadLast2);
+}
+
+} // namespace
 
 void CodePageDecoder::decode(int codePage, QByteArrayView bytes, QString& out)
 {
@@ -214,27 +312,30 @@ void CodePageDecoder::decode(int codePage, QByteArrayView bytes, QString& out)
         return;
     }
 
-    iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
-    char* inPtr = const_cast<char*>(bytes.data());
-    size_t inLeft = static_cast<size_t>(bytes.size());
-    std::array<char16_t, 512> buffer{};
-    while (inLeft > 0) {
-        char* outPtr = reinterpret_cast<char*>(buffer.data());
-        size_t outLeft = sizeof(buffer);
-        const size_t rc = iconv(conv.cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        const qsizetype produced = static_cast<qsizetype>((sizeof(buffer) - outLeft) / 2);
-        out.append(reinterpret_cast<const QChar*>(buffer.data()), produced);
-        if (rc == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) {
-                continue;
-            }
-            // A byte that starts no character, or a lead byte cut off at
-            // the end: show one replacement and go on after it.
-            out.append(QChar(u'\uFFFD'));
-            ++inPtr;
-            --inLeft;
-            iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
+    if (conv.page == nullptr) {
+        decodeDoubleByte(conv.cd, bytes, out);
+        return;
+    }
+    // A Mac page's one-byte extras are taken where a character starts; the
+    // stretches between them go through iconv.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (isLead(*conv.page, b)) {
+            ++i; // its trail byte, whatever it is
+            continue;
         }
+        for (const Single& single : conv.page->singles) {
+            if (single.byte == b && b != 0) {
+                decodeDoubleByte(conv.cd, bytes.sliced(start, i - start), out);
+                out.append(QChar(single.character));
+                start = i + 1;
+                break;
+            }
+        }
+    }
+    if (start < bytes.size()) {
+        decodeDoubleByte(conv.cd, bytes.sliced(start), out);
     }
 }
 

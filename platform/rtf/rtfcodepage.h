@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rtf/rtfsymbolfonts.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -8,18 +10,17 @@
 
 namespace rtf {
 
-// Windows code page of a font's \fcharset, or 0 when the charset names none
+// Windows code page of a font's \fcharset (the Mac charsets 77-89 give the
+// Windows numbers of the Mac code pages), or 0 when the charset names none
 // (the default charset, unknown values): the document's code page applies.
 int codePageForCharset(int charset);
 
-// Code page that stands for the Symbol charset (2): bytes are glyph numbers
-// of a symbol font, not characters of any code page.
-inline constexpr int kSymbolCodePage = 42;
-
-// Decodes bytes of Windows code pages through glibc's iconv. Single-byte code
-// pages become a 256-entry table on first use; double-byte ones keep an iconv
-// descriptor. Unknown code pages fall back to Windows-1252. Bytes that do not
-// decode become U+FFFD; decoding never reads past its input.
+// Decodes bytes of Windows and Mac code pages through glibc's iconv (Qt's
+// ICU for the few Mac pages glibc lacks). Single-byte code pages and the
+// pictographic fonts' pseudo code pages become a 256-entry table on first
+// use; double-byte ones keep an iconv descriptor. Unknown code pages fall
+// back to Windows-1252. Bytes that do not decode become U+FFFD; decoding
+// never reads past its input.
 class CodePageDecoder {
 public:
     CodePageDecoder();

@@ -27,7 +27,8 @@ bool toggle(const Token& token)
 bool isShownDestination(Kw kw)
 {
     return kw == Kw::FldInst || kw == Kw::Ud || kw == Kw::ShpPict || kw == Kw::NestTableProps
-        || kw == Kw::Pict || kw == Kw::ListText || kw == Kw::PnText || kw == Kw::FldRslt;
+        || kw == Kw::Pict || kw == Kw::ListText || kw == Kw::PnText || kw == Kw::FldRslt
+        || kw == Kw::ListTable || kw == Kw::ListOverrideTable;
 }
 
 } // namespace
@@ -82,7 +83,15 @@ void Interpreter::controlWord(const Token& token)
         } else if (kw == Kw::NestRow) {
             flushRun();
             m_builder.endRow(std::max(tableLevel(), 2), m_nestedCellEdges);
+            // The row's properties end with it: what the group holds after
+            // the row end (some writers put the next cells there before
+            // closing it) is text of the table.
+            state.destination = Destination::Text;
         }
+        return;
+    case Destination::Lists:
+    case Destination::LevelText:
+        listKeyword(kw, token);
         return;
     case Destination::Upr:
         if (kw == Kw::Ud) {
@@ -168,6 +177,22 @@ void Interpreter::textKeyword(Kw kw, const Token& token)
         return;
     case Kw::NestTableProps:
         state.destination = Destination::TableProps;
+        return;
+    case Kw::ListTable:
+    case Kw::ListOverrideTable:
+        state.destination = Destination::Lists;
+        m_readingOverrides = kw == Kw::ListOverrideTable;
+        m_listLevel = -1;
+        return;
+    case Kw::ListText:
+        // Held until the paragraph's text comes (see releaseListText).
+        flushBytes();
+        releaseListText();
+        if (!m_collectingListText) {
+            m_listRuns.clear();
+            m_collectingListText = true;
+            state.ownsListText = true;
+        }
         return;
     case Kw::SkipDest:
         state.destination = Destination::Skip;
@@ -358,6 +383,12 @@ void Interpreter::paraKeyword(Kw kw, const Token& token)
         return;
     case Kw::Itap:
         para.tableDepth = std::clamp(token.param, 0, DocumentBuilder::kMaxTableDepth);
+        return;
+    case Kw::Ls:
+        para.listOverride = token.param;
+        return;
+    case Kw::Ilvl:
+        para.listLevel = token.param;
         return;
     default:
         return;

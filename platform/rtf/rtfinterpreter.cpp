@@ -109,6 +109,7 @@ void Interpreter::openGroup()
     GroupState copy = top();
     copy.ownsField = false;
     copy.ownsPicture = false;
+    copy.ownsListText = false;
     m_stack.push_back(std::move(copy));
 }
 
@@ -132,6 +133,10 @@ void Interpreter::closeGroup()
     }
     const bool picture = top().ownsPicture;
     const bool field = top().ownsField;
+    if (top().ownsListText) {
+        m_collectingListText = false;
+        m_listTextPending = !m_listRuns.empty();
+    }
     m_stack.pop_back();
     if (picture) {
         emitPicture();
@@ -182,6 +187,9 @@ void Interpreter::textBytes(QByteArrayView bytes)
     case Destination::Picture:
         appendPictureHex(bytes);
         return;
+    case Destination::LevelText:
+        levelTextBytes(bytes);
+        return;
     default:
         return;
     }
@@ -205,9 +213,7 @@ void Interpreter::unicodeChar(std::int32_t value)
         }
         return;
     case Destination::FontTable:
-        m_decoder.decode(m_fonts.value(m_fontEntry).codePage ? m_fonts.value(m_fontEntry).codePage
-                                                              : m_ansiCodePage,
-                         m_fontNameBytes, m_fontName);
+        m_decoder.decode(fontNameCodePage(m_fonts.value(m_fontEntry).codePage), m_fontNameBytes, m_fontName);
         m_fontNameBytes.clear();
         m_fontName.append(ch);
         return;
@@ -216,9 +222,19 @@ void Interpreter::unicodeChar(std::int32_t value)
             m_fields.back().append(ch);
         }
         return;
+    case Destination::LevelText:
+        levelTextChar(ch.unicode());
+        return;
     default:
         return;
     }
+}
+
+// A font's name is in its own code page, except a symbol font's, whose
+// glyph table is no code page for letters.
+int Interpreter::fontNameCodePage(int fontCodePage) const
+{
+    return fontCodePage != 0 && !isPictographic(fontCodePage) ? fontCodePage : m_ansiCodePage;
 }
 
 void Interpreter::finishFontName()
@@ -227,9 +243,14 @@ void Interpreter::finishFontName()
         return;
     }
     FontInfo& font = m_fonts[m_fontEntry];
-    m_decoder.decode(font.codePage ? font.codePage : m_ansiCodePage, m_fontNameBytes, m_fontName);
+    m_decoder.decode(fontNameCodePage(font.codePage), m_fontNameBytes, m_fontName);
     if (font.name.isEmpty()) {
         font.name = m_fontName.trimmed();
+    }
+    // A symbol or dingbat font's bytes are its glyphs, one byte each, even
+    // when the font is tagged with a double-byte charset.
+    if (const int pictographic = pictographicCodePage(font.name); pictographic != 0) {
+        font.codePage = pictographic;
     }
     m_fontNameBytes.clear();
     m_fontName.clear();
@@ -258,17 +279,34 @@ void Interpreter::flushBytes()
 
 void Interpreter::appendText(QStringView text)
 {
-    if (!m_run.isEmpty() && !(m_runState == top().chars)) {
+    if (m_collectingListText) {
+        if (!m_listRuns.empty() && m_listRuns.back().second == top().chars) {
+            m_listRuns.back().first.append(text);
+        } else if (m_listRuns.size() < 64) {
+            m_listRuns.emplace_back(text.toString(), top().chars);
+        }
+        return;
+    }
+    releaseListText();
+    appendRun(text, top().chars);
+}
+
+void Interpreter::appendRun(QStringView text, const CharState& state)
+{
+    if (!m_run.isEmpty() && !(m_runState == state)) {
         flushRun();
     }
     if (m_run.isEmpty()) {
-        m_runState = top().chars;
+        m_runState = state;
     }
     m_run.append(text);
 }
 
 void Interpreter::flushRun()
 {
+    // List text still held goes before whatever ends the run: a paragraph
+    // or cell end, a picture, a page break.
+    releaseListText();
     if (m_run.isEmpty()) {
         return;
     }

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 class QTextDocument;
@@ -24,6 +25,22 @@ struct FontInfo {
     QString name;
     int codePage = 0; // 0: the document's code page
     QFont::StyleHint hint = QFont::AnyStyle;
+};
+
+// One level of a list: its bullet when its \leveltext is one \uN character.
+struct ListLevelDef {
+    bool defined = false;  // has a \leveltext
+    char16_t bullet = 0;   // 0: no bullet (a number, or a byte character)
+    int font = -1;         // the level's \f
+};
+
+// A list of the list table (by \listid) or an override (by \ls) with the
+// levels it overrides (\lfolevel).
+struct ListDef {
+    int id = 0;
+    int listId = 0; // an override's list
+    int levelCount = 0;
+    std::array<ListLevelDef, 9> levels;
 };
 
 // The target of a HYPERLINK field instruction ("#name" for a \\l bookmark),
@@ -58,12 +75,20 @@ private:
     void paraKeyword(Kw kw, const Token& token);
     void fontTableKeyword(Kw kw, const Token& token);
     void pictureKeyword(Kw kw, const Token& token);
+    void listKeyword(Kw kw, const Token& token);
+    void levelTextBytes(QByteArrayView bytes);
+    void levelTextChar(char16_t value);
+    ListLevelDef* currentListLevel();
+    char16_t listBullet(const ParaState& para) const;
 
     void appendPictureHex(QByteArrayView bytes);
     void emitPicture();
     void finishFontName();
+    int fontNameCodePage(int fontCodePage) const;
 
     void appendText(QStringView text);
+    void appendRun(QStringView text, const CharState& state);
+    void releaseListText();
     void flushBytes();
     void flushRun();
     void endParagraph();
@@ -102,6 +127,23 @@ private:
     PictureInfo m_picture;
     QByteArray m_pictureData;
     int m_pictureNibble = -1;
+
+    // The list table and the overrides; the level being read.
+    std::vector<ListDef> m_lists;
+    std::vector<ListDef> m_overrides;
+    QHash<int, size_t> m_listIndex;     // \listid -> m_lists
+    QHash<int, size_t> m_overrideIndex; // \ls -> m_overrides
+    bool m_readingOverrides = false;
+    int m_listLevel = -1;       // index of the level being read, -1: none
+    int m_levelTextLength = -1; // the \leveltext's leading length byte
+    int m_levelTextChars = 0;
+
+    // A paragraph's \listtext is held until the paragraph's own text
+    // arrives: only then are its list and level (\ls, \ilvl) known, and
+    // with them the bullet its level defines.
+    bool m_collectingListText = false;
+    bool m_listTextPending = false;
+    std::vector<std::pair<QString, CharState>> m_listRuns;
 
     QList<int> m_cellEdges;       // \cellx of the current row definition
     QList<int> m_nestedCellEdges; // the same inside \nesttableprops

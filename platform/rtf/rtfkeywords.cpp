@@ -20,6 +20,10 @@ Map buildMap()
         {"field", Kw::Field}, {"fldinst", Kw::FldInst}, {"fldrslt", Kw::FldRslt},
         {"pntext", Kw::PnText}, {"listtext", Kw::ListText}, {"upr", Kw::Upr}, {"ud", Kw::Ud},
         {"shppict", Kw::ShpPict}, {"nesttableprops", Kw::NestTableProps},
+        {"listtable", Kw::ListTable}, {"list", Kw::List}, {"listlevel", Kw::ListLevel},
+        {"leveltext", Kw::LevelText}, {"listid", Kw::ListId},
+        {"listoverridetable", Kw::ListOverrideTable}, {"listoverride", Kw::ListOverride},
+        {"lfolevel", Kw::Lfolevel}, {"ls", Kw::Ls}, {"ilvl", Kw::Ilvl},
 
         {"fcharset", Kw::FCharset}, {"cpg", Kw::Cpg}, {"fnil", Kw::FNil},
         {"froman", Kw::FRoman}, {"fswiss", Kw::FSwiss}, {"fmodern", Kw::FModern},
@@ -65,7 +69,7 @@ Map buildMap()
     for (const std::string_view dest :
          {"info", "stylesheet", "header", "headerl", "headerr", "headerf", "footer",
           "footerl", "footerr", "footerf", "annotation", "pn", "pntxta", "pntxtb",
-          "listtable", "listoverridetable", "revtbl", "rsidtbl", "filetbl", "nonshppict",
+          "listname", "revtbl", "rsidtbl", "filetbl", "nonshppict",
           "nonesttables", "xe", "tc", "txe", "template", "ftnsep", "ftnsepc", "ftncn",
           "aftnsep", "aftnsepc", "aftncn", "objdata", "datafield", "do", "pgdsctbl",
           "themedata", "colorschememapping", "latentstyles", "comment", "generator",

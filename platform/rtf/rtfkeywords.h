@@ -15,6 +15,9 @@ enum class Kw : std::uint8_t {
     // destinations
     FontTable, ColorTable, Pict, Field, FldInst, FldRslt, PnText, ListText, Upr, Ud,
     ShpPict, NestTableProps, SkipDest,
+    // lists: the levels' bullets and the paragraphs' list and level
+    ListTable, List, ListLevel, LevelText, ListId, ListOverrideTable, ListOverride, Lfolevel,
+    Ls, Ilvl,
     // font table and colour table entries
     FCharset, Cpg, FNil, FRoman, FSwiss, FModern, FScript, FDecor, FTech, FBidi,
     Red, Green, Blue,

@@ -18,6 +18,8 @@ enum class Destination : std::uint8_t {
     Picture,    // hexadecimal or \bin picture data
     TableProps, // a nested table's row definition: only \trowd, \cellx, \nestrow count
     Upr,        // the ANSI half of \upr: skipped, its \*\ud half is read
+    Lists,      // the list table and the list override table
+    LevelText,  // a list level's \leveltext
 };
 
 enum class VerticalPosition : std::uint8_t { Normal, Super, Sub };
@@ -52,6 +54,8 @@ struct ParaState {
     bool pageBreakBefore = false;
     bool inTable = false;
     std::int32_t tableDepth = 0; // \itap
+    std::int32_t listOverride = 0; // \ls: 0 in no list
+    std::int32_t listLevel = 0;    // \ilvl
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
     QList<QTextOption::Tab> tabs; // implicitly shared: cheap to copy per group
 };
@@ -64,6 +68,7 @@ struct GroupState {
     std::int32_t unicodeSkip = 1; // \uc
     bool ownsField = false;   // the group that holds \field
     bool ownsPicture = false; // the group that holds \pict
+    bool ownsListText = false; // the group that holds \listtext
 };
 
 } // namespace rtf

@@ -24,8 +24,10 @@ TEST(Dib, BitFieldsGiveTheirColours)
 {
     const BitFieldCase cases[] = {
         {"usual order", 32, 3, {0xFF0000, 0xFF00, 0xFF, 0}, 0x7F102030, false, qRgb(0x10, 0x20, 0x30)},
+        // Blending by the bitmap's alpha takes the byte the masks leave free,
+        // as premultiplied colour.
         {"usual order for alpha blending", 32, 3, {0xFF0000, 0xFF00, 0xFF, 0}, 0x7F102030, true,
-         qRgba(0x10, 0x20, 0x30, 0xFF)},
+         qRgba(0x10, 0x20, 0x30, 0x7F)},
         {"with an alpha mask", 32, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0x80102030, false,
          qRgba(0x10, 0x20, 0x30, 0x80)},
         {"red and blue swapped", 32, 3, {0xFF, 0xFF00, 0xFF0000, 0}, 0x00102030, false, qRgb(0x30, 0x20, 0x10)},

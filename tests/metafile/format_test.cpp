@@ -73,11 +73,68 @@ TEST(MetafileFormat, DamagedHeadersAndRecordsAreRefused)
         {"wmf record past the end", withU32(wmf, wmfRecord, 0x00100000)},
         {"wmf record shorter than its head", withU32(wmf, wmfRecord, 2)},
         {"placeable without units per inch", WmfBuilder().placeable(QRect(0, 0, 10, 10), 0).build()},
-        {"plain wmf without a window", WmfBuilder().plain().rectangle(0, 0, 1, 1).build()},
+        // Neither a window nor a record that draws at a stated place.
+        {"plain wmf without a window or coordinates",
+         WmfBuilder().plain().record(wmr::SetBkMode, Params().u16(Transparent)).build()},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(MetafilePicture::fromData(c.data).has_value()) << c.name;
     }
+}
+
+TEST(MetafileSize, PlainWmfWithoutAWindowSpansTheCoordinatesItDraws)
+{
+    struct Case {
+        const char* name;
+        WmfBuilder wmf;
+        QSize size;
+        QPoint inside; // pixels of the fitted picture: red
+        QPoint outside;
+    };
+    std::vector<Case> cases;
+    {
+        WmfBuilder wmf;
+        wmf.plain().nullPen().select(0).solidBrush(0x0000FF).select(1);
+        wmf.rectangle(100, 50, 200, 150);
+        wmf.record(wmr::Polyline, Params().i16(2).i16(150).i16(100).i16(300).i16(120)); // x y pairs
+        cases.push_back({"rectangle and polyline", wmf, {200, 100}, {50, 50}, {150, 25}});
+    }
+    {
+        WmfBuilder wmf;
+        wmf.plain().nullPen().select(0).solidBrush(0x0000FF).select(1);
+        wmf.record(wmr::SetWindowOrg, Params().i16(0).i16(0)); // an origin, no extent
+        wmf.rectangle(20, 10, 60, 30);
+        cases.push_back({"from the window origin", wmf, {60, 30}, {40, 20}, {10, 5}});
+    }
+    for (Case& c : cases) {
+        const std::optional<MetafilePicture> picture = MetafilePicture::fromData(c.wmf.build());
+        ASSERT_TRUE(picture.has_value()) << c.name;
+        EXPECT_EQ(picture->sizePixels(), c.size) << c.name;
+        const QImage image = picture->toImage();
+        EXPECT_EQ(image.pixel(c.inside), qRgb(255, 0, 0)) << c.name;
+        EXPECT_EQ(image.pixel(c.outside), 0u) << c.name;
+    }
+}
+
+TEST(MetafileSize, LimitAppliesToTheSizeDrawnNotTheNaturalSize)
+{
+    // 10000 x 10000 pixels at natural size: 100 megapixels.
+    const QByteArray emf = EmfBuilder()
+                               .frame(QRect(QPoint(0, 0), QPoint(264583, 264583)))
+                               .nullPen()
+                               .solidBrush(1, 0x0000FF)
+                               .select(1)
+                               .rectangle(0, 0, 10000, 10000)
+                               .build();
+    const std::optional<MetafilePicture> picture = MetafilePicture::fromData(emf);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->sizePixels(), QSize(10000, 10000));
+    const QImage fitted = picture->toImage(QSize(300, 300));
+    ASSERT_EQ(fitted.size(), QSize(300, 300));
+    EXPECT_EQ(fitted.pixel(150, 150), qRgb(255, 0, 0));
+    // Drawn at its own size it is beyond the limit, and so is a long strip.
+    EXPECT_TRUE(picture->toImage().isNull());
+    EXPECT_TRUE(picture->toImage(QSize(20000, 10)).isNull());
 }
 
 TEST(MetafileFormat, DataEndingAtARecordBoundaryStillPlays)

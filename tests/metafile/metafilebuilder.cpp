@@ -105,6 +105,28 @@ EmfBuilder& EmfBuilder::nullPen()
     return select(kStockObjectFlag | NullPen);
 }
 
+EmfBuilder& EmfBuilder::font(quint32 index, const QString& face, int pixels, quint8 charSet, bool underline,
+                             bool strikeOut)
+{
+    Params p;
+    p.u32(index).i32(-pixels).i32(0).i32(0).i32(0).i32(400);
+    p.u8(0).u8(underline ? 1 : 0).u8(strikeOut ? 1 : 0).u8(charSet).u8(0).u8(0).u8(0).u8(0);
+    p.utf16(face).u16(0).pad4();
+    return record(emr::ExtCreateFontIndirectW, p);
+}
+
+EmfBuilder& EmfBuilder::textW(int x, int y, const QString& text, int advance)
+{
+    const quint32 offDx = advance > 0 ? quint32(76 + (text.size() * 2 + 3) / 4 * 4) : 0;
+    Params p;
+    p.rect(0, 0, 0, 0).u32(1).f32(0).f32(0).i32(x).i32(y).u32(quint32(text.size())).u32(76).u32(0);
+    p.rect(0, 0, 0, 0).u32(offDx).utf16(text).pad4();
+    for (qsizetype i = 0; advance > 0 && i < text.size(); ++i) {
+        p.i32(advance);
+    }
+    return record(emr::ExtTextOutW, p);
+}
+
 WmfBuilder& WmfBuilder::record(quint16 function, const QByteArray& params)
 {
     QByteArray p = params;
@@ -166,4 +188,23 @@ WmfBuilder& WmfBuilder::nullPen()
 WmfBuilder& WmfBuilder::rectangle(int left, int top, int right, int bottom)
 {
     return record(wmr::Rectangle, Params().i16(qint16(bottom)).i16(qint16(right)).i16(qint16(top)).i16(qint16(left)));
+}
+
+WmfBuilder& WmfBuilder::font(const QString& face, int pixels, quint8 charSet)
+{
+    Params p;
+    p.i16(qint16(-pixels)).i16(0).i16(0).i16(0).i16(400);
+    p.u8(0).u8(0).u8(0).u8(charSet).u8(0).u8(0).u8(0).u8(0);
+    p.bytes(face.toLatin1()).u8(0);
+    return record(wmr::CreateFontIndirect, p);
+}
+
+WmfBuilder& WmfBuilder::textOut(int x, int y, const QByteArray& bytes)
+{
+    Params p;
+    p.i16(qint16(bytes.size())).bytes(bytes);
+    if (bytes.size() % 2 == 1) {
+        p.u8(0);
+    }
+    return record(wmr::TextOut, p.i16(qint16(y)).i16(qint16(x)));
 }

@@ -38,6 +38,12 @@ public:
     EmfBuilder& select(quint32 index);
     EmfBuilder& rectangle(int left, int top, int right, int bottom);
     EmfBuilder& nullPen();
+    // A logical font of the given em height in pixels (a negative height).
+    EmfBuilder& font(quint32 index, const QString& face, int pixels, quint8 charSet = 0, bool underline = false,
+                     bool strikeOut = false);
+    // ExtTextOutW at (x, y), with the natural advances or, when advance is
+    // positive, that advance for every character.
+    EmfBuilder& textW(int x, int y, const QString& text, int advance = 0);
 
 private:
     QRect m_frame{QPoint(0, 0), QPoint(2540, 2540)};
@@ -56,6 +62,8 @@ public:
     WmfBuilder& select(quint16 index);
     WmfBuilder& nullPen();
     WmfBuilder& rectangle(int left, int top, int right, int bottom);
+    WmfBuilder& font(const QString& face, int pixels, quint8 charSet = 0);
+    WmfBuilder& textOut(int x, int y, const QByteArray& bytes);
 
 private:
     bool m_placeable = true;

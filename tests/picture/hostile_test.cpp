@@ -167,6 +167,66 @@ TEST(HostilePictures, AFittedJpegIsJudgedOnItsReducedDecode)
     }
 }
 
+// An EMF 10000 pixels square (100 megapixels at natural size) that fills
+// itself red.
+QByteArray hugeRedEmf()
+{
+    QByteArray out;
+    const auto u32 = [&out](quint32 v) {
+        for (int i = 0; i < 4; ++i) {
+            out.append(char((v >> (8 * i)) & 0xFF));
+        }
+    };
+    const auto rect = [&u32](quint32 l, quint32 t, quint32 r, quint32 b) {
+        u32(l);
+        u32(t);
+        u32(r);
+        u32(b);
+    };
+    u32(1); // header
+    u32(88);
+    rect(0, 0, 9999, 9999);
+    rect(0, 0, 264583, 264583); // 0.01 mm: 10000 pixels at 96 dpi
+    u32(0x464D4520);
+    u32(0x10000);
+    u32(88 + 24 + 12 + 24 + 20);
+    u32(5);
+    u32(2); // handles, reserved
+    u32(0);
+    u32(0);
+    u32(0);
+    rect(960, 960, 254, 254); // reference device: 96 dpi
+    u32(39); // solid red brush 1
+    u32(24);
+    rect(1, 0, 0x0000FF, 0);
+    u32(37); // selected
+    u32(12);
+    u32(1);
+    u32(43); // rectangle over the whole
+    u32(24);
+    rect(0, 0, 10000, 10000);
+    u32(14); // end
+    u32(20);
+    u32(0);
+    u32(16);
+    u32(20);
+    return out;
+}
+
+// A vector picture is drawn at the size shown: a metafile larger than any
+// image may be shows fitted, and only its natural size is refused.
+TEST(HostilePictures, AFittedMetafileIsJudgedOnTheSizeItIsDrawn)
+{
+    PictureDecoder decoder;
+    ASSERT_TRUE(decoder.open(hugeRedEmf(), PictureFormat::EnhancedMetafile).ok());
+    EXPECT_EQ(decoder.naturalSize(), QSize(10000, 10000));
+    const DecodedPicture fitted = decoder.decode({400, 400});
+    ASSERT_TRUE(fitted.ok()) << fitted.status.detail.toStdString();
+    EXPECT_EQ(fitted.image.size(), QSize(400, 400));
+    EXPECT_EQ(fitted.image.pixel(200, 200), qRgb(255, 0, 0));
+    EXPECT_EQ(decoder.decode().status.failure, PictureFailure::TooLarge);
+}
+
 TEST(HostilePictures, ProgressiveCoefficientsCountAgainstTheLimit)
 {
     // A progressive file keeps every coefficient (6 bytes a pixel here)

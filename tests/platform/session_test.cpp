@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,27 @@ TEST(FirstRunFolder, IsThePicturesFolderWhenItExistsElseHome)
     pictures(place.path() + "/Gone");
     EXPECT_EQ(paths::firstRunFolder(), QDir::homePath() + "/");
     dirs.remove();
+}
+
+// The user guide is found beside a program run from its build folder, and
+// in the data folder of an installed tree, wherever that tree was put.
+TEST(DataFile, BesideTheProgramElseInTheInstalledTree)
+{
+    QTemporaryDir prefix;
+    const QString bin = prefix.path() + "/bin/";
+    const QString installed = prefix.path() + "/share/velmora/vlm.html";
+    QDir().mkpath(bin);
+    const auto touch = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    // Found nowhere: beside the program, where a build puts it.
+    EXPECT_EQ(paths::dataFile(bin, "vlm.html"), bin + "vlm.html");
+    touch(installed);
+    EXPECT_EQ(paths::dataFile(bin, "vlm.html"), installed);
+    touch(bin + "vlm.html");
+    EXPECT_EQ(paths::dataFile(bin, "vlm.html"), bin + "vlm.html");
 }
 
 TEST(Autostart, RunOnceEntryNamesTheProgramAndGoesAway)

@@ -152,6 +152,30 @@ TEST_F(VlmRender, RendersThePaneAtTheGivenSize)
     EXPECT_NE(png.pixelColor(150, 230), QColor(200, 30, 30));
 }
 
+// A picture a little wider than tall in a wider pane is fitted whole: its
+// last rows, in blue, are on the page.
+TEST_F(VlmRender, FittedPictureIsSeenWhole)
+{
+    QImage picture(110, 100, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    for (int y = 96; y < 100; ++y) {
+        for (int x = 0; x < 110; ++x) {
+            picture.setPixelColor(x, y, QColor(20, 40, 220));
+        }
+    }
+    ASSERT_TRUE(picture.save(dir.path() + "/wide.bmp"));
+    const QString out = dir.path() + "/out.png";
+    ASSERT_EQ(vlm({"--size", "300x200", "--fit", "--keep-aspect", dir.path() + "/wide.bmp", out}).status, 0);
+    const QImage png(out);
+    ASSERT_EQ(png.size(), QSize(300, 200));
+    int blueRows = 0;
+    for (int y = 0; y < png.height(); ++y) {
+        blueRows += png.pixelColor(png.width() / 3, y) == QColor(20, 40, 220) ? 1 : 0;
+    }
+    EXPECT_GE(blueRows, 4) << "the picture's bottom was cut off";
+    EXPECT_EQ(png.pixelColor(png.width() - 4, 100), png.pixelColor(png.width() - 4, 4)) << "pane colour right of it";
+}
+
 TEST_F(VlmRender, ReportsWhatItCannotShow)
 {
     QFile bad(dir.path() + "/bad.jpg");

@@ -128,6 +128,62 @@ TEST(RtfText, ListTextIsShownAsWritten)
     EXPECT_EQ(RtfReader::plainText(wrap(body)), QStringLiteral(u"\u2022\tOne\n2.\tTwo"));
 }
 
+// Symbol and dingbat fonts: one byte, one glyph, whatever charset the font
+// declares (here double-byte ones, where the byte would otherwise start a pair).
+TEST(RtfText, SymbolFontsTakeTheirBytesOneAtATime)
+{
+    const QByteArray fonts = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}{\\f1\\fnil\\fcharset134 Symbol;}"
+                             "{\\f2\\fnil\\fcharset128 Wingdings;}{\\f3\\fnil\\fcharset2 Wingdings;}"
+                             "{\\f4\\fnil\\fcharset128 Mincho;}}";
+    struct Case {
+        QByteArray body;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"{\\listtext\\f1 \\'b7\\tab}One\\par", QStringLiteral(u"\u2022\tOne")},
+        {"{\\f1 \\'b7\\'b7}", QStringLiteral(u"\u2022\u2022")},
+        {"{\\listtext\\f2 \\'fc\\tab}Done", QStringLiteral(u"\u2713\tDone")},
+        {"{\\f2 \\'a7\\'d8}", QStringLiteral(u"\u25AA\u27A2")},
+        {"{\\f3 \\'a7}", QStringLiteral(u"\u25AA")},       // Wingdings' own glyph, not Symbol's
+        {"{\\f2 \\'41}", QStringLiteral(u"\uF041")},       // no Unicode twin: the font's own code
+        {"{\\f4 \\'93\\'fa}{\\f2 \\'a7}", QStringLiteral(u"\u65E5\u25AA")}, // other fonts keep their pairs
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RtfReader::plainText(fonts + c.body + "}"), c.expected) << c.body.constData();
+    }
+    // The font keeps its name: a symbol font's glyph table is not for its name.
+    const auto document = load(fonts + "{\\f3 \\'a7}}");
+    EXPECT_EQ(formatOf(*document, QStringLiteral(u"\u25AA")).fontFamilies().toStringList(), QStringList{"Wingdings"});
+}
+
+// The list text is the bullet as the writer drew it; a level whose
+// \leveltext is one \uN character gives the bullet itself, through an
+// override's own level where it has one.
+TEST(RtfText, ListLevelsGiveTheirBullets)
+{
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}{\\f1\\fnil\\fcharset2 Symbol;}"
+        "{\\f3\\fnil\\fcharset134 Song;}{\\f4\\fnil\\fcharset128 Wingdings;}}"
+        "{\\*\\listtable{\\list\\listtemplateid1"
+        "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}\\f3}"
+        "{\\listlevel\\levelnfc23{\\leveltext\\leveltemplateid5\\'01\\u-3929 ?;}{\\levelnumbers;}\\f4}"
+        "{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+        "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f1}"
+        "{\\listname ;}\\listid7}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid7\\listoverridecount1{\\lfolevel\\listoverrideformat"
+        "{\\listlevel{\\leveltext\\'01\\u9679 ?;}}}\\ls2}}"
+        "{\\listtext\\f3 \\'b7\\tab}\\pard\\ls1\\ilvl0 One\\par"
+        "{\\listtext\\f3 \\'b7\\tab}\\pard\\ls1\\ilvl1 Two\\par"
+        "{\\listtext\\f0 1.\\tab}\\pard\\ls1\\ilvl2 Three\\par"
+        "{\\listtext\\f3 \\'b7\\tab}\\pard\\ls1\\ilvl3 Four\\par"
+        "{\\listtext\\f3 \\'b7\\tab}\\pard\\ls2\\ilvl0 Five\\par"
+        "{\\listtext\\f0 o\\tab}Six\\par"
+        "\\pard{\\listtext\\f0 -\\tab}Seven\\par}";
+    EXPECT_EQ(RtfReader::plainText(rtf),
+              QStringLiteral(u"\u2022\tOne\n\u25AA\tTwo\n1.\tThree\n\u2022\tFour\n\u25CF\tFive\n\u25CF\tSix\n-\tSeven"));
+}
+
 TEST(RtfTables, RowsAndCellsBecomeATable)
 {
     const QByteArray body =
@@ -178,6 +234,28 @@ TEST(RtfTables, NestedTableSitsInItsCell)
     // A Qt cell always begins with a paragraph, so an empty one stands before
     // a table that opens the cell.
     EXPECT_EQ(RtfReader::plainText(wrap(body)), "before\nA\n\nx\ny\nB\nafter");
+}
+
+// Some writers end a nested row inside its properties group and write the
+// next cells there before closing it: those cells are shown.
+TEST(RtfTables, CellsAfterANestedRowEndInItsPropertiesAreShown)
+{
+    const QByteArray body =
+        "before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell"
+        "\\pard\\intbl\\itap2 x\\nestcell y\\nestcell"
+        "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow z\\nestcell w\\nestcell}"
+        "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}"
+        "\\pard\\intbl\\itap1 B\\cell\\row\\pard after\\par";
+    const auto document = load(wrap(body));
+    const auto outer = tablesIn(document->rootFrame());
+    ASSERT_EQ(outer.size(), 1u);
+    const auto inner = tablesIn(outer.front());
+    ASSERT_EQ(inner.size(), 1u);
+    ASSERT_EQ(inner.front()->rows(), 2);
+    EXPECT_EQ(cellText(inner.front(), 0, 1), "y");
+    EXPECT_EQ(cellText(inner.front(), 1, 0), "z");
+    EXPECT_EQ(cellText(inner.front(), 1, 1), "w");
+    EXPECT_EQ(RtfReader::plainText(wrap(body)), "before\nA\n\nx\ny\nz\nw\nB\nafter");
 }
 
 TEST(RtfPictures, PngAndJpegShowAtTheirGoalSize)
