@@ -33,10 +33,11 @@ struct World {
     std::unique_ptr<TViewPane> pane;
 };
 
+// Never destroyed: at exit, Qt's own globals may already be gone.
 World& world()
 {
-    static World w;
-    return w;
+    static World* const w = new World;
+    return *w;
 }
 
 bool writeAll(const QString& path, const std::uint8_t* data, std::size_t size)
