@@ -1,5 +1,6 @@
 // The program entry: one instance at a time, then the main window and the
 // settings dialog, which live until the end of the run.
+#include "crypto/secretmemory.h"
 #include "dialogs/settingsform.h"
 #include "platform/autostart.h"
 #include "platform/singleinstance.h"
@@ -9,6 +10,9 @@
 
 int main(int argc, char** argv)
 {
+    // Widgets and documents keep copies of what they show in the ordinary
+    // heap; what they free is overwritten rather than left behind.
+    secretmemory::wipeFreedHeapMemory();
     // A second copy ends at once, silently, before any window exists.
     const SingleInstance instance(QStringLiteral("DEZI Ridiz Ozozoz program"));
     if (!instance.isFirst()) {

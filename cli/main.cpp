@@ -2,6 +2,7 @@
 // sub-commands.
 
 #include "cli/commands.h"
+#include "crypto/secretmemory.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,9 @@ void printUsage(std::FILE* out)
 
 int main(int argc, char** argv)
 {
+    // Pass phrases and plaintext that library code copies are overwritten
+    // when freed.
+    secretmemory::wipeFreedHeapMemory();
     if (argc < 2) {
         printUsage(stderr);
         return 2;

@@ -29,25 +29,34 @@ endfunction()
 
 include(GoogleTest)
 
+# In the sanitizer build every program (tests, the program, vlm) carries its
+# sanitizer settings and the project's narrow list of leaks that
+# belong to the system libraries, so that a report fails a test however the
+# program was started. The environment may still add to them. The fuzz
+# harnesses keep libFuzzer's settings and list their own leaks.
+if(VELMORA_FUZZ)
+  file(READ "${CMAKE_SOURCE_DIR}/cmake/lsan.supp" VELMORA_LSAN_SUPPRESSIONS)
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               "${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+  set(VELMORA_SANITIZER_DEFAULTS "${CMAKE_BINARY_DIR}/sanitizer_defaults.cpp")
+  configure_file("${CMAKE_SOURCE_DIR}/cmake/sanitizer_defaults.cpp.in" "${VELMORA_SANITIZER_DEFAULTS}" @ONLY)
+endif()
+
+# Gives an executable of the sanitizer build its sanitizer settings.
+function(velmora_sanitizer_defaults target)
+  if(VELMORA_FUZZ)
+    target_sources(${target} PRIVATE "${VELMORA_SANITIZER_DEFAULTS}")
+  endif()
+endfunction()
+
 # velmora_add_test(NAME name SOURCES ... LIBS ... [GUI] [QT])
 #   QT:  link the Qt test main (QApplication, offscreen, private config folders)
-#   GUI: needs the window libraries, so it is left out of the sanitizer build
+#   GUI: needs the window libraries (links the Qt test main too)
 #   without QT the plain GoogleTest main is used.
 function(velmora_add_test)
   cmake_parse_arguments(T "GUI;QT" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  if(T_GUI AND VELMORA_FUZZ)
-    return()
-  endif()
-  # A test of a part that this build leaves out (the sanitizer build has no
-  # windows) is left out with it.
-  if(VELMORA_FUZZ)
-    foreach(_lib IN LISTS T_LIBS)
-      if(_lib MATCHES "^velmora_(settings|viewer|viewpane|dialogs|controls|fitting|slideshow|print)$" AND NOT TARGET ${_lib})
-        return()
-      endif()
-    endforeach()
-  endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  velmora_sanitizer_defaults(${T_NAME})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_QT OR T_GUI)
     target_link_libraries(${T_NAME} PRIVATE velmora_test_main_qt ${T_LIBS})

@@ -1,22 +1,25 @@
 #include "crypto/blowunit.h"
 
 #include "crypto/blowfish_core.h"
+#include "crypto/secretmemory.h"
 #include "crypto/wipe.h"
 
 #include <array>
 #include <cstring>
+#include <new>
+
+void TBlowFish::TablesRelease::operator()(blowfish::Tables* tables) const noexcept
+{
+    secretmemory::release(tables, sizeof(blowfish::Tables));
+}
 
 TBlowFish::TBlowFish()
     : TCrypto(8)
-    , m_tables(std::make_unique<blowfish::Tables>())
+    , m_tables(new (secretmemory::allocate(sizeof(blowfish::Tables))) blowfish::Tables(blowfish::kInitialTables))
 {
 }
 
-TBlowFish::~TBlowFish()
-{
-    // The tables are derived from the key.
-    secureWipe(m_tables.get(), sizeof(blowfish::Tables));
-}
+TBlowFish::~TBlowFish() = default;
 
 void TBlowFish::SetupKey()
 {

@@ -22,5 +22,9 @@ private:
     void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count) override;
     void DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count) override;
 
-    std::unique_ptr<blowfish::Tables> m_tables;
+    // Derived from the key: in secret memory, overwritten when let go.
+    struct TablesRelease {
+        void operator()(blowfish::Tables* tables) const noexcept;
+    };
+    std::unique_ptr<blowfish::Tables, TablesRelease> m_tables;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/secretmemory.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -127,7 +129,7 @@ protected:
     // The whole work buffer, for derived classes and their tests.
     std::span<const std::uint8_t> workBuffer() const { return m_workBuffer; }
     std::span<const std::uint8_t> wholeBlockBuffer() const { return m_blockBuffer; }
-    const std::string& keyText() const { return m_key; }
+    const SecretString& keyText() const { return m_key; }
     // Overwrites the key text and empties it.
     void discardKey();
 
@@ -150,7 +152,8 @@ private:
 
     std::string m_iVector;
     std::unique_ptr<std::uint8_t[]> m_register;
-    std::string m_key;
+    // In secret memory: left out of core dumps, overwritten when let go.
+    SecretString m_key;
     TSourceType m_inputType = TSourceType::SourceFile;
     TCipherMode m_cipherMode = TCipherMode::ECBMode;
     std::string m_inputFilePath;

@@ -10,42 +10,6 @@
 #include <vector>
 #include <utility>
 
-SecretBuffer::SecretBuffer(std::size_t capacity)
-    : m_data(std::make_unique_for_overwrite<std::uint8_t[]>(capacity))
-    , m_capacity(capacity)
-{
-}
-
-SecretBuffer::~SecretBuffer()
-{
-    release();
-}
-
-SecretBuffer::SecretBuffer(SecretBuffer&& other) noexcept
-    : m_data(std::move(other.m_data))
-    , m_capacity(std::exchange(other.m_capacity, 0))
-{
-}
-
-SecretBuffer& SecretBuffer::operator=(SecretBuffer&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_data = std::move(other.m_data);
-        m_capacity = std::exchange(other.m_capacity, 0);
-    }
-    return *this;
-}
-
-void SecretBuffer::release()
-{
-    if (m_data) {
-        secureWipe(m_data.get(), m_capacity);
-        m_data.reset();
-    }
-    m_capacity = 0;
-}
-
 namespace {
 
 // A part this large or larger is worth a thread of its own.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/cryptcon.h"
+#include "crypto/secretmemory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,28 +11,6 @@
 
 // Deciphering an enciphered file into memory, for showing it: the plaintext
 // never reaches a file.
-
-// Bytes that hold plaintext or key material: overwritten when released.
-class SecretBuffer {
-public:
-    SecretBuffer() = default;
-    explicit SecretBuffer(std::size_t capacity);
-    ~SecretBuffer();
-    SecretBuffer(SecretBuffer&& other) noexcept;
-    SecretBuffer& operator=(SecretBuffer&& other) noexcept;
-    SecretBuffer(const SecretBuffer&) = delete;
-    SecretBuffer& operator=(const SecretBuffer&) = delete;
-
-    std::uint8_t* data() { return m_data.get(); }
-    const std::uint8_t* data() const { return m_data.get(); }
-    std::size_t capacity() const { return m_capacity; }
-    // Wipes the bytes and lets go of them.
-    void release();
-
-private:
-    std::unique_ptr<std::uint8_t[]> m_data;
-    std::size_t m_capacity = 0;
-};
 
 struct DecipheredFile {
     SecretBuffer bytes;

@@ -15,7 +15,8 @@ inline void secureWipe(void* data, std::size_t size)
 }
 
 // Overwrites every character of a text with zero characters, then empties it.
-inline void secureWipe(std::string& text)
+template <typename Allocator>
+void secureWipe(std::basic_string<char, std::char_traits<char>, Allocator>& text)
 {
     secureWipe(text.data(), text.size());
     text.clear();

@@ -278,4 +278,7 @@ private:
     std::unique_ptr<SlidePrefetcher> m_prefetch;   // the next slide, decoded ahead
     bool m_inTick = false;        // a slide tick is in progress
     bool m_showCommands = false;  // the commands are set for a running show
+    // Where PassPhrase keeps its characters: secret memory, left out of core
+    // dumps. Overwritten in place on a change; let go with the window.
+    SecretBuffer m_passPhraseMemory;
 };

@@ -141,7 +141,7 @@ enciphered::Deciphered TViewForm::DecryptFile(const QString& path)
 {
     BlowFish1.setInputType(TSourceType::SourceByteArray);
     BlowFish1.setCipherMode(TCipherMode::ECBMode);
-    std::string key;
+    SecretString key;
     if (std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase)) {
         key.assign(bytes->constData(), std::size_t(bytes->size()));
         wipeBytes(*bytes);
@@ -151,7 +151,7 @@ enciphered::Deciphered TViewForm::DecryptFile(const QString& path)
     // the file is deciphered, whichever way the run ends.
     struct KeyDropped {
         TBlowFish& cipher;
-        std::string& key;
+        SecretString& key;
         ~KeyDropped()
         {
             cipher.setKey({});

@@ -279,7 +279,7 @@ void TViewForm::FormDestroy()
     Timer1.stop();
     Timer2.stop();
     // The pass phrase is overwritten, not merely let go.
-    wipeText(PassPhrase);
+    setPassPhrase(QString());
     // Each group is saved on its own: a failure loses that group only. All
     // reach the file together, in one update.
     const auto attempt = [](const auto& save) {

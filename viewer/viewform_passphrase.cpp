@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 bool TViewForm::IsPassPhraseSet()
@@ -31,9 +33,23 @@ void TViewForm::setPassPhrase(const QString& phrase)
     if (m_prefetch) {
         m_prefetch->clear();
     }
-    // A copy of its own, so that no one else's text shares its characters
-    // and it can be overwritten when it goes.
-    PassPhrase = QString(phrase.constData(), phrase.size());
+    // The characters live in secret memory that this window owns, not in the
+    // ordinary heap: a core dump leaves them out. The memory is kept for the
+    // window's life and overwritten in place, so a copy of PassPhrase never
+    // points at memory that was let go; a longer pass phrase gets a larger
+    // area (the first one is a page, room for far longer ones than any key).
+    const std::size_t bytes = std::size_t(phrase.size()) * sizeof(QChar);
+    if (bytes > m_passPhraseMemory.capacity()) {
+        m_passPhraseMemory = SecretBuffer(std::max<std::size_t>(bytes, 4096));
+    }
+    if (m_passPhraseMemory.data() != nullptr) {
+        secureWipe(m_passPhraseMemory.data(), m_passPhraseMemory.capacity());
+    }
+    if (phrase.isEmpty()) {
+        return;
+    }
+    std::memcpy(m_passPhraseMemory.data(), phrase.constData(), bytes);
+    PassPhrase = QString::fromRawData(reinterpret_cast<const QChar*>(m_passPhraseMemory.data()), phrase.size());
 }
 
 void TViewForm::PasswordButtonClick()

@@ -173,6 +173,14 @@ void TViewPane::showOnly(QWidget* view)
     for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Memo1), static_cast<QWidget*>(RichEdit1)}) {
         w->setVisible(w == view);
     }
+    // A hidden view keeps nothing of the file it showed: it may have been
+    // deciphered plaintext.
+    if (view != Memo1 && !Memo1->document()->isEmpty()) {
+        Memo1->clear();
+    }
+    if (view != RichEdit1 && !RichEdit1->document()->isEmpty()) {
+        RichEdit1->clear();
+    }
 }
 
 QString TViewPane::showText(const QString& path)

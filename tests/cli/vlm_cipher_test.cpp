@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
 using namespace cryptotest;
 
 namespace {
@@ -233,4 +237,55 @@ TEST_F(VlmCipher, AWrongPassPhraseIsNamedForKindsWithASignature)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(readFile(m_folder / "scan.bmp"), bitmap);
+}
+
+// vlm killed at a random moment of a batch, again and again: every output is
+// absent or whole (it deciphers to its input), the inputs are untouched, and
+// what a kill leaves behind is only a hidden unfinished file.
+TEST_F(VlmCipher, KilledDuringABatchLeavesEveryOutputAbsentOrWhole)
+{
+    std::vector<std::string> names;
+    std::vector<Bytes> contents;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back("file" + std::to_string(i) + ".bin");
+        contents.push_back(randomBytes(std::size_t(20000 + 40000 * i), m_generator));
+        writeFile(m_folder / names.back(), contents.back());
+    }
+    std::vector<std::string> args = {"encrypt", "--force", "--pass-file", m_passFile};
+    args.insert(args.end(), names.begin(), names.end());
+    std::uniform_int_distribution<long> moment(1000, 150000);
+    int killed = 0;
+    int whole = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        vlmrun::Options options;
+        options.killAfterMicroseconds = moment(m_generator);
+        const vlmrun::Result result = vlm(args, options);
+        killed += result.status == 128 + SIGKILL ? 1 : 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            ASSERT_EQ(readFile(m_folder / names[i]), contents[i]) << "input " << names[i];
+            const std::filesystem::path output = m_folder / (names[i] + ".kqf");
+            if (!std::filesystem::exists(output)) {
+                continue;
+            }
+            runFile(kPassPhrase, false, output, m_folder.path() / "check");
+            Bytes back = readFile(m_folder.path() / "check");
+            back.resize(contents[i].size());
+            ASSERT_EQ(back, contents[i]) << "output " << names[i];
+            ASSERT_EQ(std::filesystem::file_size(output), (contents[i].size() + 7) / 8 * 8);
+            ++whole;
+            std::filesystem::remove(output);
+        }
+        std::filesystem::remove(m_folder.path() / "check");
+        for (const std::string& name : m_folder.names()) {
+            const bool input = std::find(names.begin(), names.end(), name) != names.end();
+            ASSERT_TRUE(input || name.front() == '.') << name;
+            if (!input) {
+                std::filesystem::remove(m_folder / name);
+            }
+        }
+    }
+    // Both kinds of moment were met: kills inside the batch and outputs made.
+    EXPECT_GT(killed, 0);
+    EXPECT_GT(whole, 0);
 }

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,8 +67,29 @@ Result run(const std::vector<std::string>& args, const Options& options)
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
+    timespec killAt{};
+    bool killPending = options.killAfterMicroseconds > 0;
+    if (killPending) {
+        ::clock_gettime(CLOCK_MONOTONIC, &killAt);
+        const long long at = killAt.tv_nsec + 1000LL * options.killAfterMicroseconds;
+        killAt.tv_sec += time_t(at / 1000000000LL);
+        killAt.tv_nsec = long(at % 1000000000LL);
+    }
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+        timespec wait{};
+        if (killPending) {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            long long left = (killAt.tv_sec - now.tv_sec) * 1000000000LL + (killAt.tv_nsec - now.tv_nsec);
+            if (left <= 0) {
+                ::kill(child, SIGKILL);
+                killPending = false;
+                continue;
+            }
+            wait.tv_sec = time_t(left / 1000000000LL);
+            wait.tv_nsec = long(left % 1000000000LL);
+        }
+        if (::ppoll(fds, 2, killPending ? &wait : nullptr, nullptr) < 0 && errno != EINTR) {
             break;
         }
         for (int i = 0; i < 2; ++i) {

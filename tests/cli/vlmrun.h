@@ -21,6 +21,9 @@ struct Options {
     rlim_t fileSizeLimit = RLIM_INFINITY;
     // NAME=VALUE settings added to the child's environment.
     std::vector<std::string> environment;
+    // When not zero, the child is killed (SIGKILL) this many microseconds
+    // after it started, unless it has ended by then.
+    long killAfterMicroseconds = 0;
 };
 
 Result run(const std::vector<std::string>& args, const Options& options = {});

@@ -1,0 +1,266 @@
+// Files and folders that change under the program: a picture swapped for
+// garbage or removed after it was listed, an enciphered file cut short before
+// or while it is shown, a folder removed while it is browsed, during a slide
+// show and during a batch. Each is reported, and the program goes on.
+
+#include "viewerfixture.h"
+
+#include "controls/timage.h"
+#include "crypto/blowunit.h"
+#include "dialogs/selfolder.h"
+#include "platform/widgets/directorylistbox.h"
+#include "platform/widgets/filelistbox.h"
+#include "resources/strings.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include <functional>
+
+namespace {
+
+const QString kPhrase = QStringLiteral("a pass phrase for faults");
+
+class FaultsTest : public ViewerTest {
+public:
+    static QByteArray pictureBytes(QSize size, const char* format)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(30, 140, 70));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, format));
+        return bytes;
+    }
+
+    // Enciphers plain under the test's pass phrase to path.
+    void encipher(const QString& path, const QByteArray& plain)
+    {
+        const QString plainPath = home.path() + "/plain.bin";
+        testsupport::writeFile(plainPath, plain);
+        TBlowFish cipher;
+        cipher.setKey(kPhrase.toStdString());
+        cipher.setInputFilePath(QFile::encodeName(plainPath).toStdString());
+        cipher.setOutputFilePath(QFile::encodeName(path).toStdString());
+        cipher.EncipherData(false);
+        QFile::remove(plainPath);
+    }
+
+    static void truncate(const QString& path, qint64 size) { ASSERT_TRUE(QFile::resize(path, size)); }
+
+    // Starts browsing the files folder with the pass phrase set.
+    void startBrowsing()
+    {
+        start();
+        form->setPassPhrase(kPhrase);
+        form->DirectoryListBox1->setDirectory(folder());
+        messages.clear();
+    }
+
+    // A good picture still shows: the program went on.
+    void expectTheProgramGoesOn()
+    {
+        messages.clear();
+        form->ShowFile(folder("good.bmp"));
+        EXPECT_TRUE(form->Image1->hasPicture());
+        EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+        EXPECT_TRUE(form->updatesEnabled());
+    }
+};
+
+TEST_F(FaultsTest, FilesReplacedBetweenListingAndShowing)
+{
+    const QString unknown = LoadStr(Msg::UnknownPictureFormat);
+    const QString notDeciphered = LoadStr(Msg::PictureNotDeciphered) + kJoin + LoadStr(Msg::CheckPassPhrase);
+    struct Case {
+        const char* name;
+        std::function<void(FaultsTest&, const QString& path)> make;     // before the listing
+        std::function<void(FaultsTest&, const QString& path)> change;   // after it
+        QString message;   // empty: shown without one
+        bool picture;      // a picture is shown
+    };
+    const Case cases[] = {
+        {"photo.jpg", [](FaultsTest&, const QString& p) { testsupport::writeFile(p, pictureBytes({40, 30}, "JPG")); },
+         [](FaultsTest&, const QString& p) { testsupport::writeFile(p, "garbage, not a picture at all"); }, unknown,
+         false},
+        {"photo.jpg", [](FaultsTest&, const QString& p) { testsupport::writeFile(p, pictureBytes({40, 30}, "JPG")); },
+         [](FaultsTest&, const QString& p) { ASSERT_TRUE(QFile::remove(p)); }, unknown, false},
+        {"scan.bmp", [](FaultsTest&, const QString& p) { testsupport::writeFile(p, pictureBytes({40, 30}, "BMP")); },
+         [](FaultsTest&, const QString& p) { truncate(p, 20); }, unknown, false},
+        {"photo.jpg.kqf", [](FaultsTest& t, const QString& p) { t.encipher(p, pictureBytes({40, 30}, "JPG")); },
+         [](FaultsTest&, const QString& p) { truncate(p, 13); }, notDeciphered, false},
+        {"photo.jpg.kqf", [](FaultsTest& t, const QString& p) { t.encipher(p, pictureBytes({40, 30}, "JPG")); },
+         [](FaultsTest&, const QString& p) { truncate(p, 0); }, notDeciphered, false},
+        {"photo.jpg.kqf", [](FaultsTest& t, const QString& p) { t.encipher(p, pictureBytes({40, 30}, "JPG")); },
+         [](FaultsTest&, const QString& p) { testsupport::writeFile(p, QByteArray(1000, 'x')); }, notDeciphered,
+         false},
+        {"diary.txt.kqf", [](FaultsTest& t, const QString& p) { t.encipher(p, "Dear diary, a long enough entry."); },
+         [](FaultsTest&, const QString& p) { truncate(p, 13); }, QString(), false},
+        {"diary.txt.kqf", [](FaultsTest& t, const QString& p) { t.encipher(p, "Dear diary, a long enough entry."); },
+         [](FaultsTest&, const QString& p) { truncate(p, 0); }, QString(), false},
+    };
+    testsupport::writeFile(folder("good.bmp"), pictureBytes({10, 10}, "BMP"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder(c.name);
+        c.make(*this, path);
+        startBrowsing();
+        if (QString(c.name).endsWith(".kqf")) {
+            form->EncryptedFilesMenuClick();
+        }
+        ASSERT_GE(form->FileListBox1->indexOf(c.name), 0) << "listed";
+        c.change(*this, path);
+        messages.clear();
+        form->ShowFile(path);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, c.message);
+            EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+        }
+        EXPECT_EQ(form->Image1->hasPicture(), c.picture);
+        expectTheProgramGoesOn();
+        finish();
+        QFile::remove(path);
+    }
+}
+
+// A shown picture is shown again when the window changes size; by then its
+// enciphered file may have been cut short.
+TEST_F(FaultsTest, AnEncipheredPictureCutShortWhileShown)
+{
+    testsupport::writeFile(folder("good.bmp"), pictureBytes({10, 10}, "BMP"));
+    const QString path = folder("photo.jpg.kqf");
+    const QByteArray jpeg = pictureBytes({120, 90}, "JPG");
+    for (const qint64 kept : {qint64(0), qint64(13), qint64(jpeg.size() / 2)}) {
+        SCOPED_TRACE(kept);
+        encipher(path, jpeg);
+        startBrowsing();
+        form->EncryptedFilesMenuClick();
+        form->ShowFile(path);
+        ASSERT_TRUE(form->Image1->hasPicture());
+        ASSERT_TRUE(messages.empty());
+        truncate(path, kept);
+        form->resize(form->size() + QSize(40, 30));
+        form->FormResize();
+        // Cut to nothing or a block: no picture and the one message. Cut in
+        // half: libjpeg shows what it has.
+        if (kept < 64) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, LoadStr(Msg::PictureNotDeciphered) + kJoin + LoadStr(Msg::CheckPassPhrase));
+            EXPECT_FALSE(form->Image1->hasPicture());
+        } else {
+            EXPECT_LE(messages.size(), 1u);
+        }
+        expectTheProgramGoesOn();
+        finish();
+    }
+}
+
+// The folder being browsed goes away: showing its files reports each once
+// and the program goes on; a slide show over it goes on to its end.
+TEST_F(FaultsTest, AFolderRemovedWhileBrowsedAndDuringASlideShow)
+{
+    const QString gone = folder("gone");
+    QDir().mkpath(gone);
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+        testsupport::writeFile(gone + "/" + name, pictureBytes({12, 12}, "BMP"));
+    }
+    testsupport::writeFile(folder("good.bmp"), pictureBytes({10, 10}, "BMP"));
+    start();
+    form->DirectoryListBox1->setDirectory(gone);
+    ASSERT_EQ(form->FileListBox1->count(), 3);
+    form->CurrentSettings.Loop = false;
+    form->FileListBox1->setSelected(0, true);
+    form->FileListBox1->setSelected(1, true);
+    form->FileListBox1->setSelected(2, true);
+    form->SlideShowButtonClick();
+    ASSERT_TRUE(form->Timer1.isActive());
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    messages.clear();
+    for (int tick = 0; tick < 6 && form->Timer1.isActive(); ++tick) {
+        form->Timer1Timer();
+    }
+    EXPECT_FALSE(form->Timer1.isActive()) << "the show ends";
+    EXPECT_FALSE(messages.empty());
+    for (const Message& m : messages) {
+        EXPECT_EQ(m.icon, QMessageBox::Critical) << m.text.toStdString();
+    }
+    EXPECT_FALSE(form->Image1->hasPicture());
+
+    messages.clear();
+    form->ShowFile(gone + "/b.bmp");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, LoadStr(Msg::UnknownPictureFormat));
+    expectTheProgramGoesOn();
+}
+
+// The batch's input folder goes away after the first file: the first output
+// is whole, nothing else is made, and the program goes on.
+TEST_F(FaultsTest, AFolderRemovedDuringABatch)
+{
+    const QString in = folder("in");
+    const QString out = home.path() + "/out";
+    QDir().mkpath(in);
+    QDir().mkpath(out);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        testsupport::writeFile(in + "/" + name, QByteArray("plain text of ") + name);
+    }
+    testsupport::writeFile(folder("good.bmp"), pictureBytes({10, 10}, "BMP"));
+    // b's output exists: the overwrite question comes between a and b, and
+    // the folder goes while it is asked.
+    testsupport::writeFile(out + "/b.txt.kqf", "old");
+    start();
+    form->DirectoryListBox1->setDirectory(in);
+    form->setPassPhrase(kPhrase);
+    form->TextFilesMenuClick();
+    form->SelAllButtonClick();
+    ASSERT_EQ(form->FileListBox1->selCount(), 3);
+    dialogAnswer = [out](QDialog& dialog) {
+        if (auto* select = qobject_cast<TSelectFolder*>(&dialog)) {
+            select->OutFolderListBox->insertItem(0, out);
+            select->OutFolderListBox->setCurrentRow(0);
+            select->DeleteCheckBox->setChecked(false);
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    };
+    bool removed = false;
+    MessageHook = [&](const QString& text, QMessageBox::Icon icon) {
+        messages.push_back({text, icon});
+        if (icon == QMessageBox::Question && !removed) {
+            removed = QDir(in).removeRecursively();
+        }
+        return QMessageBox::Yes;
+    };
+    form->EncryptButtonClick();
+    ASSERT_TRUE(removed);
+    // a was enciphered whole before the folder went.
+    EXPECT_EQ(testsupport::readFile(out + "/a.txt.kqf").size(), 24);
+    // b's old output is kept or replaced whole; c made nothing.
+    const QByteArray b = testsupport::readFile(out + "/b.txt.kqf");
+    EXPECT_TRUE(b == "old" || b.size() == 24) << b.size();
+    EXPECT_FALSE(QFile::exists(out + "/c.txt.kqf"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no partial file under any name";
+    // Inputs that cannot be opened are skipped, as when they were missing from
+    // the start: the batch ends normally and gives the commands back.
+    EXPECT_EQ(messages.size(), 1u) << "only the overwrite question";
+    EXPECT_FALSE(form->StopButton->isEnabled());
+    EXPECT_TRUE(form->EncryptButton->isEnabled());
+
+    MessageHook = [this](const QString& text, QMessageBox::Icon icon) {
+        messages.push_back({text, icon});
+        return answer;
+    };
+    form->DirectoryListBox1->setDirectory(folder());
+    expectTheProgramGoesOn();
+}
+
+} // namespace
