@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
+#include <QSize>
 #include <QString>
 
 // Helpers shared by the Qt test programs.
@@ -14,6 +16,9 @@ QByteArray readFile(const QString& path);
 
 // Writes data to path, creating folders; fails the current test on error.
 void writeFile(const QString& path, const QByteArray& data);
+
+// A picture of one colour, saved in format ("BMP", "JPG", ...).
+QByteArray pictureBytes(QSize size, const char* format, QColor colour);
 
 } // namespace testsupport
 

@@ -75,13 +75,7 @@ protected:
 
     static QByteArray pictureBytes(QSize size, const char* format)
     {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(QColor(40, 90, 200));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        EXPECT_TRUE(image.save(&buffer, format));
-        return bytes;
+        return testsupport::pictureBytes(size, format, QColor(40, 90, 200));
     }
 
     QString tempFolder() const { return home.path() + "/tmp/"; }

@@ -30,13 +30,7 @@ class FaultsTest : public ViewerTest {
 public:
     static QByteArray pictureBytes(QSize size, const char* format)
     {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(QColor(30, 140, 70));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        EXPECT_TRUE(image.save(&buffer, format));
-        return bytes;
+        return testsupport::pictureBytes(size, format, QColor(30, 140, 70));
     }
 
     // Enciphers plain under the test's pass phrase to path.

@@ -60,13 +60,7 @@ class LoadTest : public ViewerTest {
 protected:
     static QByteArray pictureBytes(QSize size, const char* format, QColor colour)
     {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        EXPECT_TRUE(image.save(&buffer, format));
-        return bytes;
+        return testsupport::pictureBytes(size, format, colour);
     }
 
     void encipher(const QString& path, const QByteArray& plain)
