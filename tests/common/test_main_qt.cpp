@@ -1,6 +1,7 @@
 #include "platform/widgets/application.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     for (const char* sub : {"/config", "/run", "/data"}) {
         QDir().mkpath(home.path() + sub);
     }
+    // Qt wants the runtime folder to be the user's alone, as the session's is.
+    QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     testing::InitGoogleTest(&argc, argv);
     // The program's own application object, so that errors escaping an event
     // handler take the path they take in the program.
