@@ -244,10 +244,18 @@ void TViewPane::showRichTextBytes(QByteArrayView bytes)
     VScrollBar->hide();
     layoutChildren();
     // A fresh document, handed over whole: reading into a laid-out one is
-    // slow. The edit owns it and deletes the one it replaces.
+    // slow. The edit does not own a document it is given, so the one it
+    // showed before is deleted here; kept, every shown file's text would
+    // stay in memory until the program ends.
     auto* document = new QTextDocument(RichEdit1);
     RtfReader::read(bytes, *document);
+    // The edit's own first document is its to delete, and it does so here.
+    QTextDocument* shown = RichEdit1->document();
+    const bool ours = shown->parent() == RichEdit1;
     RichEdit1->setDocument(document);
+    if (ours) {
+        delete shown;
+    }
 }
 
 TViewPane::PictureResult TViewPane::showPicture(const QString& path, bool stretch, bool aspect,

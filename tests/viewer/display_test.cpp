@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace {
@@ -64,6 +65,21 @@ TEST_F(DisplayTest, TextPictureTextSwapsTheViewsAndScrollBars)
     EXPECT_TRUE(form->HScrollBar->isHidden() && form->VScrollBar->isHidden());
     EXPECT_EQ(form->Memo1->toPlainText(), "line one\nline two\n");
     EXPECT_EQ(form->ShownFile, text);
+}
+
+// The rich-text view is given a new document for every file: the one it
+// showed before must go, or every file's text stays in memory to the end.
+TEST_F(DisplayTest, RichTextShownAgainKeepsOnlyTheDocumentOnScreen)
+{
+    const QString first = textFile("first.rtf", "{\\rtf1\\ansi First letter.\\par}");
+    const QString second = textFile("second.rtf", "{\\rtf1\\ansi Second letter.\\par}");
+    const QString text = textFile("notes.txt", "plain\n");
+    startIn();
+    for (const QString& path : {first, second, text, first, second, second}) {
+        form->ShowFile(path);
+    }
+    EXPECT_EQ(form->RichEdit1->toPlainText().trimmed(), "Second letter.");
+    EXPECT_EQ(form->RichEdit1->findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 TEST_F(DisplayTest, TextEncodingsFollowThePlatformRules)

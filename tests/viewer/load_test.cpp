@@ -132,7 +132,12 @@ TEST_F(LoadTest, ManyOpenAndShowCyclesAndALongSlideShowKeepMemoryFlat)
                                folder("letter.rtf"), folder("secret.jpg.kqf"), folder("secret.txt.kqf")};
     start();
     form->setPassPhrase(QStringLiteral("a load pass phrase"));
-    const auto cycle = [&](int i) { form->ShowFile(shown[i % shown.size()]); };
+    // Each show is followed by the event loop, as in the program: pictures
+    // decode there, and what Qt posts meanwhile would otherwise pile up.
+    const auto cycle = [&](int i) {
+        form->ShowFile(shown[i % shown.size()]);
+        QCoreApplication::processEvents();
+    };
     for (int i = 0; i < 60; ++i) {
         cycle(i);
     }
@@ -161,12 +166,16 @@ TEST_F(LoadTest, ManyOpenAndShowCyclesAndALongSlideShowKeepMemoryFlat)
     form->SelAllButtonClick();
     form->SlideShowButtonClick();
     ASSERT_TRUE(form->Timer1.isActive());
-    for (int i = 0; i < 50; ++i) {
+    const auto tick = [&] {
         form->Timer1Timer();
+        QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 50; ++i) {
+        tick();
     }
     const long showStart = residentKiB();
     for (int i = 0; i < slides; ++i) {
-        form->Timer1Timer();
+        tick();
     }
     const long showEnd = residentKiB();
     ASSERT_TRUE(form->Timer1.isActive());
