@@ -31,6 +31,52 @@ QRegion GdiDevice::logicalRectsToTarget(const std::vector<QRect>& rects) const
 
 namespace {
 
+// One polygon cut to a rectangle, edge by edge (Sutherland-Hodgman). Each cut
+// keeps the winding number of every point on the kept side, so the region
+// the result gives inside the rectangle is the one the whole polygon gives.
+QPolygonF cutToRect(const QPolygonF& polygon, const QRectF& box)
+{
+    QPolygonF in = polygon;
+    QPolygonF out;
+    const auto cut = [&](auto inside, auto meet) {
+        out.clear();
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            const QPointF& a = in[i];
+            const QPointF& b = in[(i + 1) % in.size()];
+            if (inside(a)) {
+                out.append(a);
+                if (!inside(b)) {
+                    out.append(meet(a, b));
+                }
+            } else if (inside(b)) {
+                out.append(meet(a, b));
+            }
+        }
+        std::swap(in, out);
+    };
+    const auto atX = [](QPointF a, QPointF b, qreal x) {
+        return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()));
+    };
+    const auto atY = [](QPointF a, QPointF b, qreal y) {
+        return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y);
+    };
+    cut([&](QPointF p) { return p.x() >= box.left(); }, [&](QPointF a, QPointF b) { return atX(a, b, box.left()); });
+    cut([&](QPointF p) { return p.x() <= box.right(); }, [&](QPointF a, QPointF b) { return atX(a, b, box.right()); });
+    cut([&](QPointF p) { return p.y() >= box.top(); }, [&](QPointF a, QPointF b) { return atY(a, b, box.top()); });
+    cut([&](QPointF p) { return p.y() <= box.bottom(); }, [&](QPointF a, QPointF b) { return atY(a, b, box.bottom()); });
+    return in;
+}
+
+// The region of a polygon in target coordinates. Qt builds a polygon's
+// region row by row over its whole height, so a polygon reaching far beyond
+// the target (a clip path of a damaged file spans millions of rows) is cut
+// to the target first: nothing outside it is ever drawn.
+QRegion polygonRegion(const QPolygonF& polygon, Qt::FillRule rule, const QRect& target)
+{
+    const QPolygonF cut = cutToRect(polygon, QRectF(target.adjusted(-2, -2, 2, 2)));
+    return cut.size() < 3 ? QRegion() : QRegion(cut.toPolygon(), rule);
+}
+
 // A path of one rectangle, which clip paths mostly are, made into the
 // region its polygon would give (pixels from its left and top edges up to,
 // not including, its right and bottom ones) without scanning a polygon.
@@ -64,7 +110,7 @@ std::optional<QRegion> rectangleRegion(const QPainterPath& path, const QTransfor
                          QPoint(std::max(a.x(), c.x()) - 1, std::max(a.y(), c.y()) - 1)));
 }
 
-QRegion regionOfLogicalRect(const QTransform& t, const QRectF& rect)
+QRegion regionOfLogicalRect(const QTransform& t, const QRectF& rect, const QRect& target)
 {
     const QRectF normal = rect.normalized();
     if (t.type() <= QTransform::TxScale) {
@@ -72,7 +118,7 @@ QRegion regionOfLogicalRect(const QTransform& t, const QRectF& rect)
         return QRegion(QRect(QPoint(int(std::lround(mapped.left())), int(std::lround(mapped.top()))),
                              QPoint(int(std::lround(mapped.right())) - 1, int(std::lround(mapped.bottom())) - 1)));
     }
-    return QRegion(t.map(QPolygonF(normal)).toPolygon());
+    return polygonRegion(t.map(QPolygonF(normal)), Qt::OddEvenFill, target);
 }
 
 } // namespace
@@ -85,13 +131,13 @@ void GdiDevice::setClip(std::optional<QRegion> region)
 
 void GdiDevice::intersectClipRect(const QRectF& rect)
 {
-    const QRegion r = regionOfLogicalRect(logicalToTarget(), rect);
+    const QRegion r = regionOfLogicalRect(logicalToTarget(), rect, m_baseClip.boundingRect());
     setClip(m_state.clip ? *m_state.clip & r : r);
 }
 
 void GdiDevice::excludeClipRect(const QRectF& rect)
 {
-    const QRegion r = regionOfLogicalRect(logicalToTarget(), rect);
+    const QRegion r = regionOfLogicalRect(logicalToTarget(), rect, m_baseClip.boundingRect());
     setClip((m_state.clip ? *m_state.clip : m_baseClip) - r);
 }
 
@@ -149,8 +195,8 @@ void GdiDevice::selectClipPath(int mode)
     } else {
         const QPainterPath mapped = toTarget.map(m_path);
         for (const QPolygonF& polygon : mapped.toFillPolygons()) {
-            const QRegion part(polygon.toPolygon(),
-                               m_state.polyFillMode == Winding ? Qt::WindingFill : Qt::OddEvenFill);
+            const QRegion part = polygonRegion(
+                polygon, m_state.polyFillMode == Winding ? Qt::WindingFill : Qt::OddEvenFill, m_baseClip.boundingRect());
             region = m_state.polyFillMode == Winding ? region | part : region ^ part;
         }
     }

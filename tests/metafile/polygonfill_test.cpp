@@ -254,4 +254,38 @@ TEST(ClipPath, RectangleClipsAsItsPolygonRegionDoes)
     }
 }
 
+// A clip path reaching millions of rows beyond the picture, with slanted
+// edges so that every row differs: only the part over the picture counts,
+// and it clips as the same band ending just outside the picture does. (Such
+// a path in a damaged file once took minutes and gigabytes to become a
+// region.)
+TEST(ClipPath, APathReachingFarBeyondThePictureClipsWhatItCoversInside)
+{
+    // A band between two slanted lines, x = 20 + y * 10 / 96 and 40 to the
+    // right of it, from y = -reach to y = reach.
+    auto play = [](int reach) {
+        const int slant = reach / 96 * 10;
+        const QList<QPoint> points = {{60 - slant, -reach}, {60 + slant, reach}, {20 + slant, reach}};
+        Params corners;
+        corners.rect(0, 0, 96, 96).u32(quint32(points.size()));
+        for (const QPoint& p : points) {
+            corners.i32(p.x()).i32(p.y());
+        }
+        EmfBuilder emf;
+        emf.frame(QRect(QPoint(0, 0), QPoint(2301, 2417)));
+        emf.record(emr::BeginPath).record(emr::MoveToEx, Params().i32(20 - slant).i32(-reach));
+        emf.record(emr::PolylineTo, corners).record(emr::CloseFigure).record(emr::EndPath);
+        emf.record(emr::SelectClipPath, Params().u32(RgnCopy));
+        emf.nullPen().solidBrush(1, 0x0000FF).select(1).rectangle(0, 0, 96, 96);
+        const std::optional<MetafilePicture> picture = MetafilePicture::fromData(emf.build());
+        return picture ? picture->toImage() : QImage();
+    };
+    const QImage far = play(96 * 400'000);
+    ASSERT_FALSE(far.isNull());
+    EXPECT_NE(far.pixel(40, 48), 0u);
+    EXPECT_EQ(far.pixel(10, 48), 0u);
+    EXPECT_EQ(far.pixel(80, 48), 0u);
+    EXPECT_EQ(far, play(96 * 2));
+}
+
 } // namespace
