@@ -75,22 +75,43 @@ StagedOutputFile::StagedOutputFile(const std::string& path, bool replaceExisting
     if (!replaceExisting && pathExists(path)) {
         throw EInOutError(EEXIST, path);
     }
-    // A dot name keeps the unfinished file out of the program's file lists.
-    const std::string stem = folder + "." + base.substr(0, kMaxBaseInTempName) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = stem + randomSuffix();
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
+    m_stem = folder + "." + base.substr(0, kMaxBaseInTempName) + ".";
+    // A file without a name until it is whole: a run that is killed leaves
+    // nothing behind. It is named through /proc, so both must be there.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, newFileMode);
         if (fd >= 0) {
             m_fd = fd;
-            m_tempPath = std::move(candidate);
             keepModeOfReplacedFile();
             return;
         }
+    }
+    // Elsewhere a dot name keeps the unfinished file out of the program's
+    // file lists.
+    m_tempPath = createNamed(newFileMode, m_fd);
+    keepModeOfReplacedFile();
+}
+
+std::string StagedOutputFile::createNamed(mode_t mode, int& fd) const
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = m_stem + randomSuffix();
+        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            return candidate;
+        }
         if (errno != EEXIST && errno != EINTR) {
-            throw EInOutError(errno, path);
+            throw EInOutError(errno, m_path);
         }
     }
-    throw EInOutError(EEXIST, path);
+    throw EInOutError(EEXIST, m_path);
+}
+
+// Gives the unnamed file the name `name`; fails with EEXIST when it is taken.
+bool StagedOutputFile::linkUnnamed(const std::string& name) const
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 StagedOutputFile::~StagedOutputFile()
@@ -123,10 +144,48 @@ void StagedOutputFile::commit()
     // The content reaches the disk before the name does, and the name before
     // the run is called done: a batch may remove its input once it is.
     fileio::syncFile(m_fd, m_path);
-    closeFile();
-    moveIntoPlace();
+    if (m_tempPath.empty()) {
+        nameUnnamed();
+    } else {
+        closeFile();
+        moveIntoPlace();
+    }
     m_committed = true;
     fileio::syncFolderOf(m_path);
+}
+
+void StagedOutputFile::nameUnnamed()
+{
+    if (!m_replaceExisting) {
+        // A link never replaces a name: the no-replace rule holds by itself.
+        if (!linkUnnamed(m_path)) {
+            throw EInOutError(errno, m_path);
+        }
+        try {
+            closeFile();
+        } catch (...) {
+            ::unlink(m_path.c_str());
+            throw;
+        }
+        return;
+    }
+    // Replacing: a hidden name first, then the rename over the old file, so
+    // that the old one stays whole until the new one is.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = m_stem + randomSuffix();
+        if (linkUnnamed(candidate)) {
+            m_tempPath = std::move(candidate);
+            break;
+        }
+        if (errno != EEXIST && errno != EINTR) {
+            throw EInOutError(errno, m_path);
+        }
+    }
+    if (m_tempPath.empty()) {
+        throw EInOutError(EEXIST, m_path);
+    }
+    closeFile();
+    moveIntoPlace();
 }
 
 void StagedOutputFile::closeFile()

@@ -35,12 +35,13 @@ private:
 
 class StagedOutputFile {
 public:
-    // Creates the temporary file, with newFileMode less the process's umask
-    // (a file it replaces passes on its own mode instead). With
-    // replaceExisting false an existing file of the final name is refused
-    // (EEXIST), now and at commit().
+    // Creates the unfinished file, unnamed where the file system allows it
+    // and otherwise under a hidden temporary name, with newFileMode less the
+    // process's umask (a file it replaces passes on its own mode instead).
+    // With replaceExisting false an existing file of the final name is
+    // refused (EEXIST), now and at commit().
     StagedOutputFile(const std::string& path, bool replaceExisting, mode_t newFileMode = 0666);
-    // Removes the temporary file unless commit() succeeded.
+    // Removes the unfinished file unless commit() succeeded.
     ~StagedOutputFile();
     StagedOutputFile(const StagedOutputFile&) = delete;
     StagedOutputFile& operator=(const StagedOutputFile&) = delete;
@@ -53,15 +54,17 @@ public:
     // flushes its folder.
     void commit();
 
-    const std::string& temporaryPath() const { return m_tempPath; }
-
 private:
     void keepModeOfReplacedFile();
+    std::string createNamed(mode_t mode, int& fd) const;
+    bool linkUnnamed(const std::string& name) const;
+    void nameUnnamed();
     void closeFile();
     void moveIntoPlace();
 
     std::string m_path;
-    std::string m_tempPath;
+    std::string m_stem;     // folder and hidden name of temporary names
+    std::string m_tempPath; // empty while the file has no name (O_TMPFILE)
     bool m_replaceExisting;
     int m_fd = -1;
     bool m_committed = false;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -241,7 +244,8 @@ TEST_F(VlmCipher, AWrongPassPhraseIsNamedForKindsWithASignature)
 
 // vlm killed at a random moment of a batch, again and again: every output is
 // absent or whole (it deciphers to its input), the inputs are untouched, and
-// what a kill leaves behind is only a hidden unfinished file.
+// a kill leaves nothing behind where the file system has unnamed files
+// (elsewhere only a hidden unfinished file).
 TEST_F(VlmCipher, KilledDuringABatchLeavesEveryOutputAbsentOrWhole)
 {
     std::vector<std::string> names;
@@ -254,6 +258,11 @@ TEST_F(VlmCipher, KilledDuringABatchLeavesEveryOutputAbsentOrWhole)
     std::vector<std::string> args = {"encrypt", "--force", "--pass-file", m_passFile};
     args.insert(args.end(), names.begin(), names.end());
     std::uniform_int_distribution<long> moment(1000, 150000);
+    const int probe = ::open(m_folder.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamedFiles = probe >= 0;
+    if (probe >= 0) {
+        ::close(probe);
+    }
     int killed = 0;
     int whole = 0;
     for (int round = 0; round < 30; ++round) {
@@ -279,7 +288,7 @@ TEST_F(VlmCipher, KilledDuringABatchLeavesEveryOutputAbsentOrWhole)
         std::filesystem::remove(m_folder.path() / "check");
         for (const std::string& name : m_folder.names()) {
             const bool input = std::find(names.begin(), names.end(), name) != names.end();
-            ASSERT_TRUE(input || name.front() == '.') << name;
+            ASSERT_TRUE(input || (!unnamedFiles && name.front() == '.')) << name;
             if (!input) {
                 std::filesystem::remove(m_folder / name);
             }

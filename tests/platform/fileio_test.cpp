@@ -69,6 +69,17 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
     return real(fromDir, from, toDir, to, flags);
 }
 
+// The cipher's output gets its first name by a link of its unnamed file.
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
+{
+    static const auto real =
+        reinterpret_cast<int (*)(int, const char*, int, const char*, int)>(::dlsym(RTLD_NEXT, "linkat"));
+    if (g_watching) {
+        g_events.push_back("name " + std::string(to));
+    }
+    return real(fromDir, from, toDir, to, flags);
+}
+
 } // extern "C"
 
 namespace {
@@ -183,7 +194,7 @@ void PrintTo(const RunCase& c, std::ostream* os)
 class CipherDiskOrder : public testing::TestWithParam<RunCase> {};
 
 // A batch removes its input once the run says done: by then the output's
-// content and name must be on disk.
+// content and name must be on disk, in that order.
 TEST_P(CipherDiskOrder, ContentThenNameThenFolder)
 {
     using namespace cryptotest;
@@ -204,11 +215,20 @@ TEST_P(CipherDiskOrder, ContentThenNameThenFolder)
             cipher.DecipherData(false);
         }
     });
-    ASSERT_EQ(events.size(), 3u);
-    const std::string temporary = events[0].substr(5);
-    EXPECT_EQ(events[0].rfind("sync .out.", 0), 0u) << events[0];
-    EXPECT_EQ(events[1], "rename " + temporary + " out");
-    EXPECT_EQ(events[2], "sync folder");
+    // The output is written without a name, so a killed run leaves nothing;
+    // a file it replaces stays whole until the new one has taken a hidden
+    // name and is renamed over it.
+    ASSERT_EQ(events.size(), GetParam().replace ? 4u : 3u);
+    EXPECT_EQ(events[0].rfind("sync ", 0), 0u) << events[0];
+    EXPECT_NE(events[0].find("(deleted)"), std::string::npos) << "a named file: " << events[0];
+    if (GetParam().replace) {
+        const std::string hidden = events[1].substr(5);
+        EXPECT_EQ(hidden.rfind(".out.", 0), 0u) << events[1];
+        EXPECT_EQ(events[2], "rename " + hidden + " out");
+    } else {
+        EXPECT_EQ(events[1], "name out");
+    }
+    EXPECT_EQ(events.back(), "sync folder");
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, CipherDiskOrder,
