@@ -4,6 +4,19 @@
 
 #include <cstdlib>
 
+// Leaks of the libraries behind the decoders, not ours:
+// - libheif's AV1 decoder wrapper hands damaged AV1 data to dav1d and, when
+//   dav1d refuses it, drops its reference without releasing it (40 bytes per
+//   damaged AVIF);
+// - GLib: two blocks of about 2 KB that it allocated once in a long run and
+//   that the input which showed them did not show again (found after 18,000
+//   HEIF inputs). Neither library has frame pointers, so the reports' stacks
+//   end in them and their names are the narrowest match.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdav1d.so\nleak:libglib-2.0.so\n";
+}
+
 namespace fuzzsupport {
 
 void ensureApplication()

@@ -1,14 +1,5 @@
 #include "fuzzsupport.h"
 
-// libheif's AV1 decoder wrapper hands damaged AV1 data to dav1d and, when
-// dav1d refuses it, drops its reference to the data without releasing it:
-// 40 bytes per damaged AVIF, the library's own. The report's stack ends in
-// dav1d, which has no frame pointers.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdav1d.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::ensureApplication();
