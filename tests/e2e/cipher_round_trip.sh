@@ -15,12 +15,8 @@ done
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x960x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
-display=""
-read -r -t 30 display <"$work/displayfd" || true
-[ -n "$display" ] || { echo "FAIL: Xvfb reported no display"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$display"
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb "$work"
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp
 in=$work/in out=$work/out orig=$work/orig
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/Tarnquill" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$TMPDIR" "$in" "$out" "$orig"

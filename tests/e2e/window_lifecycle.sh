@@ -14,16 +14,8 @@ fi
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# The server picks a free display itself and reports it once it accepts
-# connections, so no other server starting meanwhile can take it.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x960x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
-display=""
-read -r -t 30 display <"$work/displayfd" || true
-if [ -z "$display" ]; then
-  echo "FAIL: Xvfb reported no display"; cat "$work/xvfb.log"; exit 1
-fi
-export DISPLAY=":$display"
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb "$work"
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$work/pictures"
 chmod 700 "$XDG_RUNTIME_DIR"
