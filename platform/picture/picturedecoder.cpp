@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QImage>
 
+#include <utility>
+
 namespace {
 
 qint64 rgb32Bytes(QSize size)
@@ -36,6 +38,32 @@ PictureStatus tooLarge()
     return {PictureFailure::TooLarge, QStringLiteral("Picture needs more memory than allowed")};
 }
 
+// Reads up to limit bytes from the file's current place in one buffer of
+// that size (a growing buffer would allocate and copy several times).
+bool readFilePart(QFile& file, qint64 limit, QByteArray& out, QString& error)
+{
+    if (file.isSequential() || limit <= 0) {
+        out = file.readAll();
+    } else {
+        out = QByteArray(limit, Qt::Uninitialized);
+        qint64 got = 0;
+        while (got < limit) {
+            const qint64 n = file.read(out.data() + got, limit - got);
+            if (n <= 0) {
+                break;
+            }
+            got += n;
+        }
+        out.truncate(got);
+    }
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void PictureDecoder::setMemoryLimit(qint64 bytes)
@@ -57,17 +85,58 @@ PictureStatus PictureDecoder::open(const QString& path)
         return m_openStatus;
     }
     // No picture file is larger than the pixels it holds.
-    if (file.size() > m_memoryLimit) {
+    const qint64 size = file.size();
+    if (size > m_memoryLimit) {
         m_openStatus = tooLarge();
         return m_openStatus;
     }
-    m_data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    // A JPEG's header lies near its start; the rest is read when the picture
+    // is decoded, so a display replaced before then costs a few kilobytes.
+    if (format == PictureFormat::Jpeg && !file.isSequential() && size > kJpegHeaderPrefix) {
+        QString error;
+        if (!readFilePart(file, kJpegHeaderPrefix, m_data, error)) {
+            m_openStatus = {PictureFailure::Unreadable, error};
+            return m_openStatus;
+        }
+        if (openData(format).ok()) {
+            m_pendingPath = path;
+            m_pendingSize = size;
+            return m_openStatus;
+        }
+        // The header reaches past the part read, or the file is damaged.
+        close();
+        file.seek(0);
+    }
+    QString error;
+    if (!readFilePart(file, size, m_data, error)) {
         m_data.clear();
-        m_openStatus = {PictureFailure::Unreadable, file.errorString()};
+        m_openStatus = {PictureFailure::Unreadable, error};
         return m_openStatus;
     }
     return openData(format);
+}
+
+PictureStatus PictureDecoder::readRest()
+{
+    if (m_pendingPath.isEmpty()) {
+        return m_openStatus;
+    }
+    const QString path = std::exchange(m_pendingPath, QString());
+    QFile file(path);
+    QByteArray whole;
+    QString error;
+    if (!file.open(QIODevice::ReadOnly) || !readFilePart(file, m_pendingSize, whole, error)) {
+        m_openStatus = {PictureFailure::Unreadable, error.isEmpty() ? file.errorString() : error};
+        return m_openStatus;
+    }
+    // The header already read must still be the file's: one replaced since
+    // would be decoded at a size the view was not laid out for.
+    if (whole.size() != m_pendingSize || !file.atEnd() || !whole.startsWith(m_data)) {
+        m_openStatus = {PictureFailure::Unreadable, QStringLiteral("The file changed while it was opened")};
+        return m_openStatus;
+    }
+    m_data = std::move(whole);
+    return m_openStatus;
 }
 
 PictureStatus PictureDecoder::open(const QByteArray& data, PictureFormat format)
@@ -150,6 +219,11 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
         failed.status = m_openStatus;
         return failed;
     }
+    if (!readRest().ok()) {
+        DecodedPicture failed;
+        failed.status = m_openStatus;
+        return failed;
+    }
     if (displaySize.isEmpty()) {
         displaySize = QSize();
     }
@@ -181,9 +255,9 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
     return failed;
 }
 
-JpegRegion PictureDecoder::decodeRegion(QRect wanted) const
+JpegRegion PictureDecoder::decodeRegion(QRect wanted)
 {
-    if (!m_openStatus.ok() || m_format != PictureFormat::Jpeg) {
+    if (!m_openStatus.ok() || m_format != PictureFormat::Jpeg || !readRest().ok()) {
         return {};
     }
     return decodeJpegRegion(m_data, wanted, m_memoryLimit);
@@ -213,6 +287,8 @@ void PictureDecoder::close()
     m_format = PictureFormat::None;
     m_openStatus = {PictureFailure::NoDecoder, QStringLiteral("No picture opened")};
     m_data.clear();
+    m_pendingPath.clear();
+    m_pendingSize = 0;
     m_naturalSize = QSize();
     m_qtHeader = QtPictureHeader();
     m_metafile.reset();

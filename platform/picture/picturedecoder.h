@@ -34,8 +34,10 @@ public:
     void setMemoryLimit(qint64 bytes);
     qint64 memoryLimit() const { return m_memoryLimit; }
 
-    // Reads the file whole and its header. The decoder is chosen by the
-    // extension; an extension without one fails without reading the file.
+    // Reads the file's header. The decoder is chosen by the extension; an
+    // extension without one fails without reading the file. A large JPEG is
+    // read only as far as its header here and whole by the first decode,
+    // which fails if the file has changed in between.
     PictureStatus open(const QString& path);
     // The same for data already in memory, with the format given.
     PictureStatus open(const QByteArray& data, PictureFormat format);
@@ -63,7 +65,7 @@ public:
     // A part of the opened JPEG at the natural size (upright coordinates),
     // decoded alone; null for other formats and files that do not decode in
     // part (see decodeJpegRegion).
-    JpegRegion decodeRegion(QRect wanted) const;
+    JpegRegion decodeRegion(QRect wanted);
 
     // Forgets the opened file (the buffers stay for the next picture).
     void close();
@@ -71,13 +73,20 @@ public:
     void releaseBuffers();
 
 private:
+    // The part of a JPEG read at open(); enough for nearly every header.
+    static constexpr qint64 kJpegHeaderPrefix = 256 * 1024;
     PictureStatus openData(PictureFormat format);
+    // Reads the rest of a file opened in part; the open status otherwise.
+    PictureStatus readRest();
     DecodedPicture decodeMetafile(QSize displaySize) const;
 
     qint64 m_memoryLimit = kDefaultMemoryLimit;
     PictureFormat m_format = PictureFormat::None;
     PictureStatus m_openStatus{PictureFailure::NoDecoder, QStringLiteral("No picture opened")};
     QByteArray m_data;
+    // Set while only the start of the file has been read.
+    QString m_pendingPath;
+    qint64 m_pendingSize = 0;
     QSize m_naturalSize;
     QtPictureHeader m_qtHeader;
     std::optional<MetafilePicture> m_metafile;

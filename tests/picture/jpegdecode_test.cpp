@@ -3,7 +3,9 @@
 
 #include "platform/picture/picturedecoder.h"
 
+#include <QFile>
 #include <QImageReader>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +259,90 @@ TEST(JpegDecode, ReducedDecodeBufferIsFreeAgainAtOnce)
     // same: only the smoothed copies went to the caller.
     EXPECT_EQ(buffers.front(), buffers.back());
     EXPECT_EQ(a.image.size(), QSize(300, 200));
+}
+
+// APP2 segments of the largest size put before the frame header, as a
+// camera's maker data can: the header then lies far into the file.
+QByteArray withLeadingSegments(const QByteArray& jpeg, int count)
+{
+    QByteArray segments;
+    for (int i = 0; i < count; ++i) {
+        segments += QByteArray::fromHex("FFE2FFFF");
+        segments += QByteArray(0xFFFF - 2, char('a' + i));
+    }
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+TEST(JpegFromFile, ShowsSmallLargeAndLateHeaderedFilesAlike)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray small = fixture::encodeJpeg(fixture::quadrants(96, 64));
+    const QByteArray large = fixture::encodeJpeg(fixture::photoLike(1200, 900, 96), {.quality = 98});
+    ASSERT_GT(large.size(), 300 * 1024) << "the fixture must be larger than the part read at first";
+    const struct {
+        const char* name;
+        QByteArray data;
+        QSize size;
+    } cases[] = {
+        {"small.jpg", small, {96, 64}},
+        {"large.jpg", large, {1200, 900}},
+        {"late-header.jpg", withLeadingSegments(small, 5), {96, 64}},
+        {"large-late-header.jpg", withLeadingSegments(large, 5), {1200, 900}},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeFile(path, c.data));
+        PictureDecoder fromFile;
+        ASSERT_TRUE(fromFile.open(path).ok()) << c.name;
+        EXPECT_EQ(fromFile.naturalSize(), c.size) << c.name;
+        const DecodedPicture shown = fromFile.decode();
+        ASSERT_TRUE(shown.ok()) << c.name << " " << shown.status.detail.toStdString();
+        PictureDecoder fromMemory;
+        EXPECT_EQ(shown.image, decodeJpegData(fromMemory, c.data).image) << c.name;
+    }
+}
+
+TEST(JpegFromFile, FileChangedBetweenOpeningAndDecodingFailsInsteadOfShowingIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray large = fixture::encodeJpeg(fixture::photoLike(1200, 900, 96), {.quality = 98});
+    ASSERT_GT(large.size(), 300 * 1024);
+    const struct {
+        const char* what;
+        QByteArray replacement;
+    } cases[] = {
+        // Same length, but the header claims another size.
+        {"header rewritten", fixture::withFrameSize(large, 900, 1200)},
+        {"truncated", large.left(large.size() / 2)},
+        {"grown", large + QByteArray(1000, 'x')},
+        {"emptied", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+        ASSERT_TRUE(writeFile(path, large));
+        PictureDecoder decoder;
+        ASSERT_TRUE(decoder.open(path).ok()) << c.what;
+        ASSERT_TRUE(writeFile(path, c.replacement)) << c.what;
+        const DecodedPicture shown = decoder.decode({600, 450});
+        EXPECT_FALSE(shown.ok()) << c.what;
+        EXPECT_EQ(shown.status.failure, PictureFailure::Unreadable) << c.what;
+        EXPECT_TRUE(shown.image.isNull()) << c.what;
+    }
+    // A file removed in between fails the same way.
+    const QString path = dir.filePath(QStringLiteral("gone.jpg"));
+    ASSERT_TRUE(writeFile(path, large));
+    PictureDecoder decoder;
+    ASSERT_TRUE(decoder.open(path).ok());
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(decoder.decode().status.failure, PictureFailure::Unreadable);
 }
 
 } // namespace
