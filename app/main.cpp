@@ -8,6 +8,12 @@
 #include "resources/constants.h"
 #include "viewer/viewform.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
     // Widgets and documents keep copies of what they show in the ordinary
@@ -44,5 +50,15 @@ int main(int argc, char** argv)
             exitCode = viewForm.exitCode();
         }
     }
+#ifndef VELMORA_FULL_TEARDOWN
+    // Everything of ours is saved, wiped and closed by now. What is left is
+    // the toolkit's teardown and every library's finalizers, which a person
+    // closing the window (or a session ending) should not wait for; unless
+    // the clipboard holds our text, which the teardown hands to the desktop.
+    if (!QGuiApplication::clipboard()->ownsClipboard()) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+#endif
     return exitCode;
 }

@@ -13,6 +13,9 @@ if(VELMORA_FUZZ)
   add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined -g -O1)
   add_link_options(-fsanitize=address,undefined)
+  # The program tears everything down at exit here, so that the leak checker
+  # sees the whole run.
+  add_compile_definitions(VELMORA_FULL_TEARDOWN)
 endif()
 
 # Adds every sub-folder that has a CMakeLists.txt, so that a new area only
