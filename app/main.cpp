@@ -6,13 +6,55 @@
 #include "platform/singleinstance.h"
 #include "platform/widgets/application.h"
 #include "resources/constants.h"
+#include "platform/registry/registry.h"
+#include "settings/settingsstore.h"
+#include "viewer/earlydecode.h"
 #include "viewer/viewform.h"
+#include "viewer/viewpane.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+
+namespace {
+
+// A picture named alone on the command line, to be shown fitted, is decoded
+// on the other core while the window is being built.
+std::unique_ptr<EarlyDecode> decodeEarly(const QStringList& arguments)
+{
+    if (arguments.size() != 2 || !EarlyDecode::suits(arguments[1]) || QGuiApplication::primaryScreen() == nullptr) {
+        return nullptr;
+    }
+    // The view pane lies inside the window: a picture fitted to the stored
+    // window's size covers any place the pane will give it.
+    QSize window;
+    try {
+        Registry reg;
+        if (!reg.openKey(settingsstore::kOptionsKey, false) || !settingsstore::readBool(reg, QStringLiteral("Stretch"))) {
+            return nullptr;
+        }
+        Registry position;
+        if (position.openKey(settingsstore::kPositionKey, false)) {
+            window = QSize(settingsstore::readInt(position, QStringLiteral("Width")),
+                           settingsstore::readInt(position, QStringLiteral("Height")));
+        }
+    } catch (...) {
+        // The window reports a settings file it cannot read.
+        return nullptr;
+    }
+    window = window.boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size());
+    if (window.isEmpty()) {
+        return nullptr;
+    }
+    return std::make_unique<EarlyDecode>(QDir::current().absoluteFilePath(arguments[1]), window);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -34,9 +76,12 @@ int main(int argc, char** argv)
     // What run-once means: the entry written at the end of a session goes.
     autostart::removeRunOnce();
 
+    std::unique_ptr<EarlyDecode> early = decodeEarly(TApplication::arguments());
+
     int exitCode = 0;
     {
         TViewForm viewForm;
+        viewForm.Panel2->setEarlyDecode(std::move(early));
         viewForm.CommandLine = TApplication::arguments().mid(1);
         // It edits copies of the main window's settings; the main window
         // saves them when it goes.

@@ -1,5 +1,7 @@
 #include "viewer/viewpane.h"
 
+#include "viewer/earlydecode.h"
+
 #include "controls/timage.h"
 #include "platform/codepage/codepage.h"
 #include "platform/secrettext.h"
@@ -371,6 +373,12 @@ TViewPane::PictureResult TViewPane::decodePicture(const QString& path, bool stre
             result.loaded = true;
             return result;
         }
+    }
+    if (std::optional<QImage> early = takeEarly(path, stretch, display)) {
+        m_decoder.close();
+        placeDecoded(*early, display, true);
+        result.loaded = true;
+        return result;
     }
     // Progressive drawing while a large picture decodes, at most every 80 ms;
     // the pixels belong to the decoder and are drawn, never kept.

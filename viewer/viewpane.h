@@ -12,6 +12,7 @@
 #include <optional>
 
 class BackgroundDecode;
+class EarlyDecode;
 class QPlainTextEdit;
 class QScrollBar;
 class QTextEdit;
@@ -92,6 +93,10 @@ public:
     // Pictures decoded ahead (by a slide show) are taken from here when they
     // match what showPicture would decode; nullptr turns it off.
     void setPrefetcher(SlidePrefetcher* prefetch) { m_prefetch = prefetch; }
+    // A picture decoded early (the one named on the command line): shown
+    // fitted instead of decoding its file again, if the file is the same.
+    void setEarlyDecode(std::unique_ptr<EarlyDecode> early);
+    bool earlyDecodePending() const { return m_early != nullptr; }
     SlidePrefetcher::Request prefetchRequest(const QString& path, bool stretch, bool aspect) const;
     // The picture decoded ahead for an enciphered file, if one waits for
     // exactly this file and these settings; an enciphered picture is not
@@ -133,6 +138,7 @@ private:
     // The decoded pixels into the picture control, with scroll bars when
     // the picture is shown at natural size.
     void placeDecoded(const QImage& pixels, QSize shown, bool stretch);
+    std::optional<QImage> takeEarly(const QString& path, bool stretch, QSize display);
 
     PictureDecoder m_decoder;
     SlidePrefetcher* m_prefetch = nullptr;
@@ -146,6 +152,7 @@ private:
     std::optional<Request> m_request;
     bool m_requestPosted = false;
     std::unique_ptr<BackgroundDecode> m_background;
+    std::unique_ptr<EarlyDecode> m_early;
     quint64 m_generation = 0;
     int m_decodes = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "controls/timage.h"
 #include "viewer/backgrounddecode.h"
+#include "viewer/earlydecode.h"
 
 #include <QScrollBar>
 
@@ -21,6 +22,25 @@ TViewPane::~TViewPane()
 {
     // The decoding thread stops before the pane that it posts to goes.
     m_background.reset();
+}
+
+void TViewPane::setEarlyDecode(std::unique_ptr<EarlyDecode> early)
+{
+    m_early = std::move(early);
+}
+
+std::optional<QImage> TViewPane::takeEarly(const QString& path, bool stretch, QSize display)
+{
+    // Only the file decoded early takes it (or drops it, shown at its
+    // natural size); others leave it for when that file comes.
+    if (!m_early || path.isEmpty() || !m_early->decodes(path)) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<EarlyDecode> early = std::move(m_early);
+    if (!stretch) {
+        return std::nullopt;
+    }
+    return early->take(path, m_decoder.naturalSize(), display);
 }
 
 TViewPane::PictureResult TViewPane::requestPicture(const QString& path, bool stretch, bool aspect,

@@ -4,8 +4,12 @@
 #include "controls/timage.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
+#include "platform/registry/registry.h"
+#include "settings/settingsstore.h"
+#include "viewer/earlydecode.h"
 #include "viewer/viewpane.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTest>
 
@@ -125,6 +129,46 @@ TEST_F(LatestDisplayTest, PixelsOnDemandAndLateFailuresReported)
     EXPECT_EQ(messages[0].text, "Error: Unknown picture format");
     EXPECT_FALSE(form->Image1->hasPicture());
     EXPECT_FALSE(form->PrintButton->isEnabled());
+}
+
+// The command line's picture, decoded while the window was built, is shown
+// without decoding the file again; a file changed since is decoded anew.
+TEST_F(LatestDisplayTest, ThePictureDecodedEarlyIsShownOnlyWhileItsFileIsUnchanged)
+{
+    for (const bool changed : {false, true}) {
+        const QString asked = picture("asked.jpg", Qt::blue);
+        start();
+        form->DirectoryListBox1->setDirectory(folder());
+        finish();
+        {
+            Registry reg;
+            ASSERT_TRUE(reg.openKey(settingsstore::kOptionsKey, false));
+            reg.writeBool(QStringLiteral("Stretch"), true);
+        }
+        auto early = std::make_unique<EarlyDecode>(asked, QSize(640, 460));
+        if (changed) {
+            // Rewritten once its early decode has ended (asking for nothing
+            // waits for it and takes nothing).
+            ASSERT_EQ(early->take(QString(), QSize(), QSize()), std::nullopt);
+            picture("asked.jpg", Qt::green);
+        }
+
+        form = std::make_unique<TViewForm>();
+        form->Panel2->setEarlyDecode(std::move(early));
+        form->CommandLine = QStringList{asked};
+        settings = std::make_unique<TSettingsForm>(form.get());
+        form->setSettingsForm(settings.get());
+        form->show();
+        QCoreApplication::processEvents();
+        form->WMStartup();
+        EXPECT_TRUE(form->Panel2->earlyDecodePending());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(form->Panel2->earlyDecodePending()) << "taken or dropped by the file it decoded";
+        EXPECT_TRUE(near(shownColour(), changed ? Qt::green : Qt::blue)) << "changed " << changed;
+        EXPECT_EQ(form->Image1->pixels().size(), form->Image1->size()) << "decoded for the place it is shown in";
+        EXPECT_TRUE(messages.empty());
+        finish();
+    }
 }
 
 } // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+#include <thread>
+
+// A picture named on the command line, decoded on a thread of its own while
+// the window is still being built, at a size that covers any place the window
+// can give it. The view takes it instead of decoding the file again, if the
+// file is still the one decoded.
+class EarlyDecode {
+public:
+    // Starts decoding path to fit within bound (the screen).
+    EarlyDecode(const QString& path, QSize bound);
+    // Waits for the thread.
+    ~EarlyDecode();
+    EarlyDecode(const EarlyDecode&) = delete;
+    EarlyDecode& operator=(const EarlyDecode&) = delete;
+
+    // Whether a file name is worth decoding early: a picture of pixels (a
+    // metafile is better drawn at the size shown).
+    static bool suits(const QString& path);
+
+    // Whether path names the file being decoded (as it is now on disk).
+    bool decodes(const QString& path) const;
+
+    // The picture at exactly display, when path names the very file decoded
+    // (same file, unchanged since), its natural size is natural and what was
+    // decoded covers display both ways or is the whole picture. Waits for
+    // the decode to end.
+    std::optional<QImage> take(const QString& path, QSize natural, QSize display);
+
+private:
+    struct FileId {
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long modifiedNs = 0;
+        long long changedNs = 0;
+        bool operator==(const FileId&) const = default;
+    };
+    static std::optional<FileId> idOf(const QString& path);
+    void run();
+
+    const QString m_path;
+    const QSize m_bound;
+    std::optional<FileId> m_id;   // set by the thread: the file as it was decoded
+    QSize m_natural;
+    QImage m_image;
+    std::thread m_thread;
+};
