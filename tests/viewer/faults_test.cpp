@@ -1,7 +1,8 @@
 // Files and folders that change under the program: a picture swapped for
 // garbage or removed after it was listed, an enciphered file cut short before
-// or while it is shown, a folder removed while it is browsed, during a slide
-// show and during a batch. Each is reported, and the program goes on.
+// or while it is shown, a folder removed or made unreadable while it is
+// browsed, during a slide show and during a batch. Each is reported, and the
+// program goes on.
 
 #include "viewerfixture.h"
 
@@ -21,6 +22,8 @@
 #include <QPlainTextEdit>
 
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +59,9 @@ public:
         form->DirectoryListBox1->setDirectory(folder());
         messages.clear();
     }
+
+    void slideShowLosesItsFolder(const std::function<void(const QString&)>& lose);
+    void batchLosesItsFolder(const std::function<void(const QString&)>& lose);
 
     // A good picture still shows: the program went on.
     void expectTheProgramGoesOn()
@@ -160,7 +166,10 @@ TEST_F(FaultsTest, AnEncipheredPictureCutShortWhileShown)
 
 // The folder being browsed goes away: showing its files reports each once
 // and the program goes on; a slide show over it goes on to its end.
-TEST_F(FaultsTest, AFolderRemovedWhileBrowsedAndDuringASlideShow)
+// A folder lost (by lose) while it is browsed and during a slide show of
+// its pictures: each slide that cannot be read is reported, the show ends,
+// and the program goes on.
+void FaultsTest::slideShowLosesItsFolder(const std::function<void(const QString&)>& lose)
 {
     const QString gone = folder("gone");
     QDir().mkpath(gone);
@@ -177,7 +186,7 @@ TEST_F(FaultsTest, AFolderRemovedWhileBrowsedAndDuringASlideShow)
     form->FileListBox1->setSelected(2, true);
     form->SlideShowButtonClick();
     ASSERT_TRUE(form->Timer1.isActive());
-    ASSERT_TRUE(QDir(gone).removeRecursively());
+    lose(gone);
     messages.clear();
     for (int tick = 0; tick < 6 && form->Timer1.isActive(); ++tick) {
         form->Timer1Timer();
@@ -196,9 +205,9 @@ TEST_F(FaultsTest, AFolderRemovedWhileBrowsedAndDuringASlideShow)
     expectTheProgramGoesOn();
 }
 
-// The batch's input folder goes away after the first file: the first output
-// is whole, nothing else is made, and the program goes on.
-TEST_F(FaultsTest, AFolderRemovedDuringABatch)
+// The batch's input folder is lost (by lose) after the first file: the
+// first output is whole, nothing else is made, and the program goes on.
+void FaultsTest::batchLosesItsFolder(const std::function<void(const QString&)>& lose)
 {
     const QString in = folder("in");
     const QString out = home.path() + "/out";
@@ -230,7 +239,8 @@ TEST_F(FaultsTest, AFolderRemovedDuringABatch)
     MessageHook = [&](const QString& text, QMessageBox::Icon icon) {
         messages.push_back({text, icon});
         if (icon == QMessageBox::Question && !removed) {
-            removed = QDir(in).removeRecursively();
+            lose(in);
+            removed = true;
         }
         return QMessageBox::Yes;
     };
@@ -255,6 +265,51 @@ TEST_F(FaultsTest, AFolderRemovedDuringABatch)
     };
     form->DirectoryListBox1->setDirectory(folder());
     expectTheProgramGoesOn();
+}
+
+void removeFolder(const QString& path)
+{
+    ASSERT_TRUE(QDir(path).removeRecursively());
+}
+
+// Root reads any folder: these run as an ordinary user (CTest runs them so
+// through a user namespace, tests/run_as_user.sh).
+void makeUnreadable(const QString& path)
+{
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+}
+
+bool runsAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+TEST_F(FaultsTest, AFolderRemovedWhileBrowsedAndDuringASlideShow)
+{
+    slideShowLosesItsFolder(removeFolder);
+}
+
+TEST_F(FaultsTest, AFolderMadeUnreadableWhileBrowsedAndDuringASlideShow)
+{
+    if (runsAsRoot()) {
+        GTEST_SKIP() << "root reads any folder; CTest runs this as an ordinary user";
+    }
+    slideShowLosesItsFolder(makeUnreadable);
+    QFile::setPermissions(folder("gone"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(FaultsTest, AFolderRemovedDuringABatch)
+{
+    batchLosesItsFolder(removeFolder);
+}
+
+TEST_F(FaultsTest, AFolderMadeUnreadableDuringABatch)
+{
+    if (runsAsRoot()) {
+        GTEST_SKIP() << "root reads any folder; CTest runs this as an ordinary user";
+    }
+    batchLosesItsFolder(makeUnreadable);
+    QFile::setPermissions(folder("in"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace
