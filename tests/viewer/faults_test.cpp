@@ -23,7 +23,11 @@
 
 #include <functional>
 
+#include <sys/mount.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -60,8 +64,9 @@ public:
         messages.clear();
     }
 
-    void slideShowLosesItsFolder(const std::function<void(const QString&)>& lose);
-    void batchLosesItsFolder(const std::function<void(const QString&)>& lose);
+    using FolderHook = std::function<void(const QString&)>;
+    void slideShowLosesItsFolder(const FolderHook& lose, const FolderHook& prepare = {});
+    void batchLosesItsFolder(const FolderHook& lose, const FolderHook& prepare = {});
 
     // A good picture still shows: the program went on.
     void expectTheProgramGoesOn()
@@ -169,10 +174,13 @@ TEST_F(FaultsTest, AnEncipheredPictureCutShortWhileShown)
 // A folder lost (by lose) while it is browsed and during a slide show of
 // its pictures: each slide that cannot be read is reported, the show ends,
 // and the program goes on.
-void FaultsTest::slideShowLosesItsFolder(const std::function<void(const QString&)>& lose)
+void FaultsTest::slideShowLosesItsFolder(const std::function<void(const QString&)>& lose, const FolderHook& prepare)
 {
     const QString gone = folder("gone");
     QDir().mkpath(gone);
+    if (prepare) {
+        prepare(gone);
+    }
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
         testsupport::writeFile(gone + "/" + name, pictureBytes({12, 12}, "BMP"));
     }
@@ -207,11 +215,14 @@ void FaultsTest::slideShowLosesItsFolder(const std::function<void(const QString&
 
 // The batch's input folder is lost (by lose) after the first file: the
 // first output is whole, nothing else is made, and the program goes on.
-void FaultsTest::batchLosesItsFolder(const std::function<void(const QString&)>& lose)
+void FaultsTest::batchLosesItsFolder(const std::function<void(const QString&)>& lose, const FolderHook& prepare)
 {
     const QString in = folder("in");
     const QString out = home.path() + "/out";
     QDir().mkpath(in);
+    if (prepare) {
+        prepare(in);
+    }
     QDir().mkpath(out);
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
         testsupport::writeFile(in + "/" + name, QByteArray("plain text of ") + name);
@@ -279,6 +290,24 @@ void makeUnreadable(const QString& path)
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
 }
 
+// A file system of its own on the folder, unmounted later (lazily, as a
+// removed drive is). Only where the tests have mounts of their own: CTest
+// runs these in a private mount namespace (tests/run_with_own_mounts.sh).
+void mountTmpfs(const QString& path)
+{
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+}
+
+void unmount(const QString& path)
+{
+    ASSERT_EQ(::umount2(QFile::encodeName(path).constData(), MNT_DETACH), 0) << std::strerror(errno);
+}
+
+bool ownMounts()
+{
+    return qEnvironmentVariableIsSet("VELMORA_TEST_OWN_MOUNTS");
+}
+
 bool runsAsRoot()
 {
     return ::geteuid() == 0;
@@ -296,6 +325,57 @@ TEST_F(FaultsTest, AFolderMadeUnreadableWhileBrowsedAndDuringASlideShow)
     }
     slideShowLosesItsFolder(makeUnreadable);
     QFile::setPermissions(folder("gone"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A drive unmounted under a slide show of its pictures: the kernel keeps the
+// file system for the folder the program stands in, so the show goes on to
+// its end; by its path the folder is now the empty mount point, and the
+// program goes on.
+TEST_F(FaultsTest, AFolderUnmountedWhileBrowsedAndDuringASlideShow)
+{
+    if (!ownMounts()) {
+        GTEST_SKIP() << "needs a mount namespace of its own; CTest runs this in one";
+    }
+    const QString gone = folder("gone");
+    QDir().mkpath(gone);
+    mountTmpfs(gone);
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+        testsupport::writeFile(gone + "/" + name, pictureBytes({12, 12}, "BMP"));
+    }
+    testsupport::writeFile(folder("good.bmp"), pictureBytes({10, 10}, "BMP"));
+    start();
+    form->DirectoryListBox1->setDirectory(gone);
+    ASSERT_EQ(form->FileListBox1->count(), 3);
+    form->CurrentSettings.Loop = false;
+    form->SelAllButtonClick();
+    form->SlideShowButtonClick();
+    ASSERT_TRUE(form->Timer1.isActive());
+    unmount(gone);
+    messages.clear();
+    for (int tick = 0; tick < 6 && form->Timer1.isActive(); ++tick) {
+        form->Timer1Timer();
+    }
+    EXPECT_FALSE(form->Timer1.isActive()) << "the show ends";
+    for (const Message& m : messages) {
+        EXPECT_EQ(m.icon, QMessageBox::Critical) << m.text.toStdString();
+    }
+
+    messages.clear();
+    form->ShowFile(gone + "/b.bmp");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, LoadStr(Msg::UnknownPictureFormat));
+    form->DirectoryListBox1->setDirectory(folder());
+    form->DirectoryListBox1->setDirectory(gone);
+    EXPECT_EQ(form->FileListBox1->count(), 0) << "listed as it now is";
+    expectTheProgramGoesOn();
+}
+
+TEST_F(FaultsTest, AFolderUnmountedDuringABatch)
+{
+    if (!ownMounts()) {
+        GTEST_SKIP() << "needs a mount namespace of its own; CTest runs this in one";
+    }
+    batchLosesItsFolder(unmount, mountTmpfs);
 }
 
 TEST_F(FaultsTest, AFolderRemovedDuringABatch)
