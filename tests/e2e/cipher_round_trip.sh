@@ -57,6 +57,10 @@ EOF
 # Three pictures of sizes whose files are not all whole cipher blocks; the
 # one viewed has a colour to look for on the screen.
 convert -size 301x203 xc:'#1e90c8' "BMP3:$in/blue.bmp"
+# Text after the blue picture's pixels, which its readers pass over: looked
+# for in a dump of the program while the picture is shown.
+marker="PlainMarker-$RANDOM$RANDOM-$RANDOM"
+printf '%s' "$marker" >>"$in/blue.bmp"
 convert -size 33x17 xc:'#c81e5a' "BMP3:$in/red.bmp"
 convert -size 120x90 gradient:yellow-green -quality 90 "$in/green.jpg"
 cp "$in"/* "$orig/"
@@ -199,6 +203,32 @@ wait_for 60 shown || fail "the enciphered picture was not shown"
 # No deciphered copy was written, in the temporary folder or elsewhere.
 [ -z "$(find "$work" -name '*blue.bmp' -not -path "$orig/*" -not -path "$XDG_DATA_HOME/*")" ] ||
   fail "a deciphered copy was left on disk"
+# A core dump of the program showing it holds neither the pass phrase nor
+# the deciphered file (gdb cannot dump a process under the address sanitizer).
+if command -v gcore >/dev/null && [ -z "${VELMORA_E2E_SANITIZED:-}" ]; then
+  DEBUGINFOD_URLS= gcore -o "$work/core" "$pid" >"$work/gcore.log" 2>&1 || true
+  if [ -f "$work/core.$pid" ]; then
+    python3 - "$work/core.$pid" "$phrase" "$marker" "$HOME" <<'PY' || fail "the dump holds a secret"
+import sys
+core = open(sys.argv[1], "rb").read()
+def held(text):
+    return any(form in core for form in (text.encode(), text.encode("utf-16-le")))
+phrase, marker, control = sys.argv[2:5]
+# Proof that the search finds what is there: the environment is in the dump.
+if not held(control):
+    sys.exit("the dump does not hold the environment: the search is broken")
+for what, text in (("the pass phrase", phrase), ("the deciphered file", marker)):
+    if held(text):
+        sys.exit(what + " is in the dump")
+print("dump of %d MB holds neither the pass phrase nor the deciphered file" % (len(core) >> 20))
+PY
+    rm -f "$work/core.$pid"
+  elif grep -qi 'ptrace\|not permitted' "$work/gcore.log"; then
+    echo "gdb may not attach here: the dump was not checked"
+  else
+    cat "$work/gcore.log"; fail "gcore made no dump"
+  fi
+fi
 
 # 3. Decipher all three back into the first folder. A file in the way is
 # replaced after the question is answered Yes.
