@@ -1,9 +1,8 @@
 #include "platform/picture/picturedecoder.h"
 
-#include "platform/picture/heifreader.h"
+#include "platform/picture/codectable.h"
 #include "platform/picture/jpeggeometry.h"
 #include "platform/picture/jpegreader.h"
-#include "platform/picture/jxlreader.h"
 #include "platform/picture/qtpicturereader.h"
 
 #include <QFile>
@@ -31,6 +30,11 @@ QSize smallestDecode(PictureFormat format, QSize natural)
         break;
     }
     return natural;
+}
+
+PictureStatus codecsMissing()
+{
+    return {PictureFailure::NoDecoder, QStringLiteral("The decoders for this format are not installed")};
 }
 
 PictureStatus tooLarge()
@@ -168,13 +172,15 @@ PictureStatus PictureDecoder::openData(PictureFormat format)
         break;
     case PictureFormat::Heif: {
         HeifHeader header;
-        status = readHeifHeader(m_data, m_memoryLimit, header);
+        const CodecTable* codecs = codecTable();
+        status = codecs != nullptr ? codecs->readHeifHeader(m_data, m_memoryLimit, header) : codecsMissing();
         size = header.size;
         break;
     }
     case PictureFormat::JpegXl: {
         JxlHeader header;
-        status = readJxlHeader(m_data, m_memoryLimit, header);
+        const CodecTable* codecs = codecTable();
+        status = codecs != nullptr ? codecs->readJxlHeader(m_data, m_memoryLimit, header) : codecsMissing();
         size = header.size;
         break;
     }
@@ -241,9 +247,10 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
     case PictureFormat::Tiff:
         return decodeQtPicture(data, m_format, m_qtHeader, m_memoryLimit, displaySize, m_pool);
     case PictureFormat::Heif:
-        return decodeHeif(data, m_memoryLimit, displaySize);
+        // Opening found the decoders: the table is there.
+        return codecTable()->decodeHeif(data, m_memoryLimit, displaySize);
     case PictureFormat::JpegXl:
-        return decodeJxl(data, m_memoryLimit, displaySize);
+        return codecTable()->decodeJxl(data, m_memoryLimit, displaySize);
     case PictureFormat::EnhancedMetafile:
     case PictureFormat::Metafile:
         return decodeMetafile(displaySize);

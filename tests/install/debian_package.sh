@@ -42,6 +42,7 @@ grep -q '^ Description: ' "$work/info.txt" || fail "the package has no descripti
 # What it holds: the installed tree under /usr, nothing from the build.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents.txt"
 for f in /usr/bin/velmora /usr/bin/vlm /usr/libexec/velmora/vlm-render /usr/libexec/velmora/vlm-print \
+         /usr/libexec/velmora/velmora-codecs.so \
          /usr/share/applications/velmora.desktop /usr/share/mime/packages/velmora.xml \
          /usr/share/velmora/vlm.html /usr/share/man/man1/velmora.1 /usr/share/man/man1/vlm.1 \
          /usr/share/icons/hicolor/48x48/apps/velmora.png /usr/share/icons/hicolor/scalable/apps/velmora.svg \

@@ -26,6 +26,8 @@ done
 for f in vlm-render vlm-print; do
   [ ! -e "$prefix/bin/$f" ] || fail "$f is on the PATH"
 done
+# The HEIF and JPEG XL decoders' module, which the program loads from there.
+[ -s "$prefix/libexec/velmora/velmora-codecs.so" ] || fail "the decoders' module is not installed"
 
 # Data, manual pages, the file type, the desktop entry and the icons.
 share=$prefix/share
