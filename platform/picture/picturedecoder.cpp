@@ -6,6 +6,7 @@
 #include "platform/picture/qtpicturereader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <utility>
@@ -30,6 +31,21 @@ QSize smallestDecode(PictureFormat format, QSize natural)
         break;
     }
     return natural;
+}
+
+bool isQtFormat(PictureFormat format)
+{
+    switch (format) {
+    case PictureFormat::Bitmap:
+    case PictureFormat::Icon:
+    case PictureFormat::Png:
+    case PictureFormat::Gif:
+    case PictureFormat::WebP:
+    case PictureFormat::Tiff:
+        return true;
+    default:
+        return false;
+    }
 }
 
 PictureStatus codecsMissing()
@@ -92,6 +108,17 @@ PictureStatus PictureDecoder::open(const QString& path)
     const qint64 size = file.size();
     if (size > m_memoryLimit) {
         m_openStatus = tooLarge();
+        return m_openStatus;
+    }
+    // Qt's readers read a file as they need it: a large TIFF or PNG is not
+    // copied into memory first.
+    if (isQtFormat(format) && !file.isSequential()) {
+        PictureStatus status = readQtPictureHeader(file, format, m_memoryLimit, m_qtHeader);
+        if (finishOpen(format, status, m_qtHeader.size).ok()) {
+            m_qtPath = path;
+            m_qtFileSize = size;
+            m_qtFileModified = QFileInfo(file).lastModified();
+        }
         return m_openStatus;
     }
     // A JPEG's header lies near its start; the rest is read when the picture
@@ -197,6 +224,11 @@ PictureStatus PictureDecoder::openData(PictureFormat format)
         status = {PictureFailure::NoDecoder, QStringLiteral("No decoder for this extension")};
         break;
     }
+    return finishOpen(format, status, size);
+}
+
+PictureStatus PictureDecoder::finishOpen(PictureFormat format, PictureStatus status, QSize size)
+{
     if (status.ok() && size.isEmpty()) {
         status = {PictureFailure::Damaged, QStringLiteral("Picture has no size")};
     }
@@ -245,6 +277,9 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
     case PictureFormat::Gif:
     case PictureFormat::WebP:
     case PictureFormat::Tiff:
+        if (!m_qtPath.isEmpty()) {
+            return decodeQtFile(displaySize);
+        }
         return decodeQtPicture(data, m_format, m_qtHeader, m_memoryLimit, displaySize, m_pool);
     case PictureFormat::Heif:
         // Opening found the decoders: the table is there.
@@ -260,6 +295,22 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
     DecodedPicture failed;
     failed.status = {PictureFailure::NoDecoder, QStringLiteral("No decoder for this extension")};
     return failed;
+}
+
+DecodedPicture PictureDecoder::decodeQtFile(QSize displaySize)
+{
+    DecodedPicture result;
+    QFile file(m_qtPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.status = {PictureFailure::Unreadable, file.errorString()};
+        return result;
+    }
+    // The header read must still be the file's.
+    if (file.size() != m_qtFileSize || QFileInfo(file).lastModified() != m_qtFileModified) {
+        result.status = {PictureFailure::Unreadable, QStringLiteral("The file changed while it was opened")};
+        return result;
+    }
+    return decodeQtPicture(file, m_format, m_qtHeader, m_memoryLimit, displaySize, m_pool);
 }
 
 JpegRegion PictureDecoder::decodeRegion(QRect wanted)
@@ -296,6 +347,9 @@ void PictureDecoder::close()
     m_data.clear();
     m_pendingPath.clear();
     m_pendingSize = 0;
+    m_qtPath.clear();
+    m_qtFileSize = 0;
+    m_qtFileModified = QDateTime();
     m_naturalSize = QSize();
     m_qtHeader = QtPictureHeader();
     m_metafile.reset();

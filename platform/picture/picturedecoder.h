@@ -9,6 +9,7 @@
 #include "platform/metafile/metafileplayer.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QSize>
 #include <QString>
 
@@ -36,8 +37,9 @@ public:
 
     // Reads the file's header. The decoder is chosen by the extension; an
     // extension without one fails without reading the file. A large JPEG is
-    // read only as far as its header here and whole by the first decode,
-    // which fails if the file has changed in between.
+    // read only as far as its header here and whole by the first decode;
+    // pictures for Qt's readers are read from the file as the reader needs
+    // them. Either decode fails if the file has changed in between.
     PictureStatus open(const QString& path);
     // The same for data already in memory, with the format given.
     PictureStatus open(const QByteArray& data, PictureFormat format);
@@ -76,6 +78,8 @@ private:
     // The part of a JPEG read at open(); enough for nearly every header.
     static constexpr qint64 kJpegHeaderPrefix = 256 * 1024;
     PictureStatus openData(PictureFormat format);
+    PictureStatus finishOpen(PictureFormat format, PictureStatus status, QSize size);
+    DecodedPicture decodeQtFile(QSize displaySize);
     // Reads the rest of a file opened in part; the open status otherwise.
     PictureStatus readRest();
     DecodedPicture decodeMetafile(QSize displaySize) const;
@@ -87,6 +91,11 @@ private:
     // Set while only the start of the file has been read.
     QString m_pendingPath;
     qint64 m_pendingSize = 0;
+    // A picture for Qt's readers opened from a file: read from it again, as
+    // it was when opened.
+    QString m_qtPath;
+    qint64 m_qtFileSize = 0;
+    QDateTime m_qtFileModified;
     QSize m_naturalSize;
     QtPictureHeader m_qtHeader;
     std::optional<MetafilePicture> m_metafile;

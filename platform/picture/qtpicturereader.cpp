@@ -70,20 +70,28 @@ private:
     int m_previous;
 };
 
-// A reader over the data, format forced.
+// A reader over a device open for reading, format forced.
 struct ForcedReader {
-    QBuffer buffer;
     QImageReader reader;
 
-    ForcedReader(const QByteArray& data, PictureFormat format)
+    ForcedReader(QIODevice& device, PictureFormat format)
     {
-        buffer.setData(data);
-        buffer.open(QIODevice::ReadOnly);
         reader.setAutoDetectImageFormat(false);
         reader.setDecideFormatFromContent(false);
         reader.setFormat(formatName(format));
-        reader.setDevice(&buffer);
+        reader.setDevice(&device);
         reader.setAutoTransform(true);
+    }
+};
+
+// The data as a device.
+struct DataDevice {
+    QBuffer buffer;
+
+    explicit DataDevice(const QByteArray& data)
+    {
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
     }
 };
 
@@ -107,7 +115,21 @@ PictureStatus tooLarge()
 PictureStatus readQtPictureHeader(const QByteArray& data, PictureFormat format, qint64 memoryLimit,
                                   QtPictureHeader& header)
 {
-    ForcedReader forced(data, format);
+    DataDevice device(data);
+    return readQtPictureHeader(device.buffer, format, memoryLimit, header);
+}
+
+DecodedPicture decodeQtPicture(const QByteArray& data, PictureFormat format, const QtPictureHeader& header,
+                               qint64 memoryLimit, QSize displaySize, ImageBufferPool& pool)
+{
+    DataDevice device(data);
+    return decodeQtPicture(device.buffer, format, header, memoryLimit, displaySize, pool);
+}
+
+PictureStatus readQtPictureHeader(QIODevice& device, PictureFormat format, qint64 memoryLimit,
+                                  QtPictureHeader& header)
+{
+    ForcedReader forced(device, format);
     QImageReader& reader = forced.reader;
     if (!reader.canRead()) {
         return {PictureFailure::Damaged, notReadable(format)};
@@ -141,7 +163,7 @@ PictureStatus readQtPictureHeader(const QByteArray& data, PictureFormat format, 
     return {};
 }
 
-DecodedPicture decodeQtPicture(const QByteArray& data, PictureFormat format, const QtPictureHeader& header,
+DecodedPicture decodeQtPicture(QIODevice& device, PictureFormat format, const QtPictureHeader& header,
                                qint64 memoryLimit, QSize displaySize, ImageBufferPool& pool)
 {
     DecodedPicture result;
@@ -149,7 +171,7 @@ DecodedPicture decodeQtPicture(const QByteArray& data, PictureFormat format, con
         result.status = tooLarge();
         return result;
     }
-    ForcedReader forced(data, format);
+    ForcedReader forced(device, format);
     QImageReader& reader = forced.reader;
     if (header.imageIndex > 0 && !reader.jumpToImage(header.imageIndex)) {
         result.status = {PictureFailure::Damaged, reader.errorString()};

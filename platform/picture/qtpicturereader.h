@@ -7,6 +7,7 @@
 #include <QSize>
 
 class ImageBufferPool;
+class QIODevice;
 
 // Bitmaps, icons, PNG, GIF, WebP and TIFF through Qt's image readers (the
 // last two from Qt's image format plugins), the format forced by the
@@ -28,4 +29,11 @@ PictureStatus readQtPictureHeader(const QByteArray& data, PictureFormat format, 
 // Decodes the picture the header chose; with a display size, smooths it to
 // exactly that size.
 DecodedPicture decodeQtPicture(const QByteArray& data, PictureFormat format, const QtPictureHeader& header,
+                               qint64 memoryLimit, QSize displaySize, ImageBufferPool& pool);
+
+// The same, read from a device open for reading (a file, which Qt's readers
+// then read as they need it rather than whole).
+PictureStatus readQtPictureHeader(QIODevice& device, PictureFormat format, qint64 memoryLimit,
+                                  QtPictureHeader& header);
+DecodedPicture decodeQtPicture(QIODevice& device, PictureFormat format, const QtPictureHeader& header,
                                qint64 memoryLimit, QSize displaySize, ImageBufferPool& pool);

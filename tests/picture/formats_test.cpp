@@ -9,11 +9,15 @@
 #include "platform/picture/picturedecoder.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImageWriter>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <tuple>
 
 using picturetest::meanDifference;
@@ -225,6 +229,55 @@ TEST(NewFormats, ReducedDecodesShowTheSamePictureAsTheFullOne)
             ASSERT_TRUE(reduced.ok()) << made.name;
             const QImage reference = full.scaled(display, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             EXPECT_LT(meanDifference(reduced.image, reference), 4.0) << made.name << " " << display.width();
+        }
+    }
+}
+
+// Pictures for Qt's readers are read from their file when decoded, not
+// copied into memory when opened: the same pixels as from memory, and a
+// file changed in between is refused rather than shown.
+TEST(NewFormats, FilesReadWhenDecodedAndRefusedWhenChangedSince)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage picture = fixture::quadrants(96, 64);
+    const QImage other = fixture::quadrants(64, 96);
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    };
+    const struct {
+        const char* extension;
+        QByteArray bytes;
+        QByteArray changed;
+    } cases[] = {
+        {"png", encodeQt(picture, "png"), encodeQt(other, "png")},
+        {"tif", encodeQt(picture, "tiff"), encodeQt(other, "tiff")},
+        {"bmp", encodeQt(picture, "bmp"), encodeQt(other, "bmp")},
+        {"gif", fixture::encodeGif(picture), fixture::encodeGif(other)},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("picture.") + QLatin1String(c.extension));
+        ASSERT_TRUE(write(path, c.bytes)) << c.extension;
+        PictureDecoder fromFile;
+        ASSERT_TRUE(fromFile.open(path).ok()) << c.extension;
+        const DecodedPicture shown = fromFile.decode({48, 32});
+        ASSERT_TRUE(shown.ok()) << c.extension;
+        PictureDecoder fromMemory;
+        ASSERT_TRUE(fromMemory.open(c.bytes, pictureFormatForPath(path)).ok()) << c.extension;
+        EXPECT_EQ(shown.image, fromMemory.decode({48, 32}).image) << c.extension;
+
+        // Rewritten between opening and decoding: the picture turned (for
+        // the bitmap, bytes of the same length), and a file cut short.
+        for (const QByteArray& replacement : {c.changed, c.bytes.left(c.bytes.size() / 2)}) {
+            ASSERT_TRUE(write(path, c.bytes)) << c.extension;
+            PictureDecoder decoder;
+            ASSERT_TRUE(decoder.open(path).ok()) << c.extension;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_TRUE(write(path, replacement)) << c.extension;
+            const DecodedPicture stale = decoder.decode({48, 32});
+            EXPECT_EQ(stale.status.failure, PictureFailure::Unreadable) << c.extension;
+            EXPECT_TRUE(stale.image.isNull()) << c.extension;
         }
     }
 }
