@@ -23,9 +23,7 @@ EarlyDecode::~EarlyDecode()
 
 bool EarlyDecode::suits(const QString& path)
 {
-    const PictureFormat format = pictureFormatForPath(path);
-    return format != PictureFormat::None && format != PictureFormat::Metafile &&
-           format != PictureFormat::EnhancedMetafile;
+    return isPixelPicture(pictureFormatForPath(path));
 }
 
 bool EarlyDecode::decodes(const QString& path) const

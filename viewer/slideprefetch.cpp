@@ -27,20 +27,7 @@ bool SlidePrefetcher::decodesAhead(const QString& path)
 {
     const QString picture = fileKindOf(path) == fkEncrypted ? enciphered::temporaryName(path, QString()) : path;
     // Metafiles play through shared font caches of the window's thread.
-    switch (pictureFormatForPath(picture)) {
-    case PictureFormat::Jpeg:
-    case PictureFormat::Bitmap:
-    case PictureFormat::Icon:
-    case PictureFormat::Png:
-    case PictureFormat::Gif:
-    case PictureFormat::WebP:
-    case PictureFormat::Tiff:
-    case PictureFormat::Heif:
-    case PictureFormat::JpegXl:
-        return true;
-    default:
-        return false;
-    }
+    return isPixelPicture(pictureFormatForPath(picture));
 }
 
 SlidePrefetcher::Stamp SlidePrefetcher::stampOf(const QString& path)

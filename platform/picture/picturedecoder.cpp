@@ -115,9 +115,7 @@ PictureStatus PictureDecoder::open(const QString& path)
     if (isQtFormat(format) && !file.isSequential()) {
         PictureStatus status = readQtPictureHeader(file, format, m_memoryLimit, m_qtHeader);
         if (finishOpen(format, status, m_qtHeader.size).ok()) {
-            m_qtPath = path;
-            m_qtFileSize = size;
-            m_qtFileModified = QFileInfo(file).lastModified();
+            m_source = FileSource{path, size, QFileInfo(file).lastModified()};
         }
         return m_openStatus;
     }
@@ -130,8 +128,7 @@ PictureStatus PictureDecoder::open(const QString& path)
             return m_openStatus;
         }
         if (openData(format).ok()) {
-            m_pendingPath = path;
-            m_pendingSize = size;
+            m_source = FileSource{path, size, QFileInfo(file).lastModified()};
             return m_openStatus;
         }
         // The header reaches past the part read, or the file is damaged.
@@ -147,22 +144,40 @@ PictureStatus PictureDecoder::open(const QString& path)
     return openData(format);
 }
 
-PictureStatus PictureDecoder::readRest()
+bool PictureDecoder::openSource(QFile& file, PictureStatus& failure) const
 {
-    if (m_pendingPath.isEmpty()) {
-        return m_openStatus;
-    }
-    const QString path = std::exchange(m_pendingPath, QString());
-    QFile file(path);
-    QByteArray whole;
-    QString error;
-    if (!file.open(QIODevice::ReadOnly) || !readFilePart(file, m_pendingSize, whole, error)) {
-        m_openStatus = {PictureFailure::Unreadable, error.isEmpty() ? file.errorString() : error};
-        return m_openStatus;
+    file.setFileName(m_source->path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        failure = {PictureFailure::Unreadable, file.errorString()};
+        return false;
     }
     // The header already read must still be the file's: one replaced since
     // would be decoded at a size the view was not laid out for.
-    if (whole.size() != m_pendingSize || !file.atEnd() || !whole.startsWith(m_data)) {
+    if (file.size() != m_source->size || QFileInfo(file).lastModified() != m_source->modified) {
+        failure = {PictureFailure::Unreadable, QStringLiteral("The file changed while it was opened")};
+        return false;
+    }
+    return true;
+}
+
+PictureStatus PictureDecoder::readRest()
+{
+    if (!m_source || m_format != PictureFormat::Jpeg) {
+        return m_openStatus;
+    }
+    QFile file;
+    QByteArray whole;
+    QString error;
+    if (!openSource(file, m_openStatus)) {
+        m_source.reset();
+        return m_openStatus;
+    }
+    const qint64 size = std::exchange(m_source, std::nullopt)->size;
+    if (!readFilePart(file, size, whole, error)) {
+        m_openStatus = {PictureFailure::Unreadable, error};
+        return m_openStatus;
+    }
+    if (whole.size() != size || !file.atEnd() || !whole.startsWith(m_data)) {
         m_openStatus = {PictureFailure::Unreadable, QStringLiteral("The file changed while it was opened")};
         return m_openStatus;
     }
@@ -277,7 +292,7 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
     case PictureFormat::Gif:
     case PictureFormat::WebP:
     case PictureFormat::Tiff:
-        if (!m_qtPath.isEmpty()) {
+        if (m_source) {
             return decodeQtFile(displaySize);
         }
         return decodeQtPicture(data, m_format, m_qtHeader, m_memoryLimit, displaySize, m_pool);
@@ -300,14 +315,8 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
 DecodedPicture PictureDecoder::decodeQtFile(QSize displaySize)
 {
     DecodedPicture result;
-    QFile file(m_qtPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.status = {PictureFailure::Unreadable, file.errorString()};
-        return result;
-    }
-    // The header read must still be the file's.
-    if (file.size() != m_qtFileSize || QFileInfo(file).lastModified() != m_qtFileModified) {
-        result.status = {PictureFailure::Unreadable, QStringLiteral("The file changed while it was opened")};
+    QFile file;
+    if (!openSource(file, result.status)) {
         return result;
     }
     return decodeQtPicture(file, m_format, m_qtHeader, m_memoryLimit, displaySize, m_pool);
@@ -345,11 +354,7 @@ void PictureDecoder::close()
     m_format = PictureFormat::None;
     m_openStatus = {PictureFailure::NoDecoder, QStringLiteral("No picture opened")};
     m_data.clear();
-    m_pendingPath.clear();
-    m_pendingSize = 0;
-    m_qtPath.clear();
-    m_qtFileSize = 0;
-    m_qtFileModified = QDateTime();
+    m_source.reset();
     m_naturalSize = QSize();
     m_qtHeader = QtPictureHeader();
     m_metafile.reset();

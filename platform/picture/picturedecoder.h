@@ -9,6 +9,7 @@
 #include "platform/metafile/metafileplayer.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QDateTime>
 #include <QSize>
 #include <QString>
@@ -88,14 +89,16 @@ private:
     PictureFormat m_format = PictureFormat::None;
     PictureStatus m_openStatus{PictureFailure::NoDecoder, QStringLiteral("No picture opened")};
     QByteArray m_data;
-    // Set while only the start of the file has been read.
-    QString m_pendingPath;
-    qint64 m_pendingSize = 0;
-    // A picture for Qt's readers opened from a file: read from it again, as
-    // it was when opened.
-    QString m_qtPath;
-    qint64 m_qtFileSize = 0;
-    QDateTime m_qtFileModified;
+    // The file a picture is read from again when decoded (the rest of a
+    // JPEG; a picture for Qt's readers, whole), as it was when opened.
+    struct FileSource {
+        QString path;
+        qint64 size = 0;
+        QDateTime modified;
+    };
+    std::optional<FileSource> m_source;
+    // Opens the source for reading if it is unchanged since open().
+    bool openSource(QFile& file, PictureStatus& failure) const;
     QSize m_naturalSize;
     QtPictureHeader m_qtHeader;
     std::optional<MetafilePicture> m_metafile;

@@ -18,6 +18,12 @@ PictureFormat pictureFormatForPath(const QString& path)
     return PictureFormat::None;
 }
 
+bool isPixelPicture(PictureFormat format)
+{
+    return format != PictureFormat::None && format != PictureFormat::EnhancedMetafile &&
+           format != PictureFormat::Metafile;
+}
+
 QString pictureMask()
 {
     QString mask;

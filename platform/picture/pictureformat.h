@@ -53,5 +53,9 @@ inline constexpr std::array<PictureExtension, 15> kPictureExtensions{{
 // compared without regard to letter case.
 PictureFormat pictureFormatForPath(const QString& path);
 
+// A picture of pixels, which decodes to an image once (a metafile, by
+// contrast, is played at the size it is shown).
+bool isPixelPicture(PictureFormat format);
+
 // "*.jpg;*.jpeg;...": one pattern per row of the table, in its order.
 QString pictureMask();

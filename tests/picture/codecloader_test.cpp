@@ -27,9 +27,7 @@ bool mapped(const std::string& library)
 TEST(CodecLoader, LoadsTheDecodersOnlyWhenAPictureNeedsThem)
 {
     const QString corpus = QStringLiteral(VELMORA_CORPUS_DIR);
-    if (!QFile::exists(corpus + "/heic/pillowheif_pug.heic")) {
-        GTEST_SKIP() << "the shared corpus is not here";
-    }
+    ASSERT_TRUE(QFile::exists(corpus + "/heic/pillowheif_pug.heic")) << "the shared corpus is not at " << VELMORA_CORPUS_DIR;
     EXPECT_FALSE(mapped("libheif")) << "loaded at start";
     EXPECT_FALSE(mapped("libjxl")) << "loaded at start";
     EXPECT_FALSE(mapped("velmora-codecs.so"));

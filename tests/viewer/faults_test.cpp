@@ -65,7 +65,8 @@ public:
     }
 
     using FolderHook = std::function<void(const QString&)>;
-    void slideShowLosesItsFolder(const FolderHook& lose, const FolderHook& prepare = {});
+    void startShowIn(const QString& gone, const FolderHook& prepare);
+    void slideShowLosesItsFolder(const FolderHook& lose);
     void batchLosesItsFolder(const FolderHook& lose, const FolderHook& prepare = {});
 
     // A good picture still shows: the program went on.
@@ -169,14 +170,10 @@ TEST_F(FaultsTest, AnEncipheredPictureCutShortWhileShown)
     }
 }
 
-// The folder being browsed goes away: showing its files reports each once
-// and the program goes on; a slide show over it goes on to its end.
-// A folder lost (by lose) while it is browsed and during a slide show of
-// its pictures: each slide that cannot be read is reported, the show ends,
-// and the program goes on.
-void FaultsTest::slideShowLosesItsFolder(const std::function<void(const QString&)>& lose, const FolderHook& prepare)
+// Three pictures in the folder gone (made ready by prepare), browsed, and a
+// slide show of them started.
+void FaultsTest::startShowIn(const QString& gone, const FolderHook& prepare)
 {
-    const QString gone = folder("gone");
     QDir().mkpath(gone);
     if (prepare) {
         prepare(gone);
@@ -189,11 +186,18 @@ void FaultsTest::slideShowLosesItsFolder(const std::function<void(const QString&
     form->DirectoryListBox1->setDirectory(gone);
     ASSERT_EQ(form->FileListBox1->count(), 3);
     form->CurrentSettings.Loop = false;
-    form->FileListBox1->setSelected(0, true);
-    form->FileListBox1->setSelected(1, true);
-    form->FileListBox1->setSelected(2, true);
+    form->SelAllButtonClick();
     form->SlideShowButtonClick();
     ASSERT_TRUE(form->Timer1.isActive());
+}
+
+// A folder lost (by lose) while it is browsed and during a slide show of
+// its pictures: each slide that cannot be read is reported, the show ends,
+// and the program goes on.
+void FaultsTest::slideShowLosesItsFolder(const FolderHook& lose)
+{
+    const QString gone = folder("gone");
+    ASSERT_NO_FATAL_FAILURE(startShowIn(gone, {}));
     lose(gone);
     messages.clear();
     for (int tick = 0; tick < 6 && form->Timer1.isActive(); ++tick) {
@@ -215,7 +219,7 @@ void FaultsTest::slideShowLosesItsFolder(const std::function<void(const QString&
 
 // The batch's input folder is lost (by lose) after the first file: the
 // first output is whole, nothing else is made, and the program goes on.
-void FaultsTest::batchLosesItsFolder(const std::function<void(const QString&)>& lose, const FolderHook& prepare)
+void FaultsTest::batchLosesItsFolder(const FolderHook& lose, const FolderHook& prepare)
 {
     const QString in = folder("in");
     const QString out = home.path() + "/out";
@@ -337,19 +341,7 @@ TEST_F(FaultsTest, AFolderUnmountedWhileBrowsedAndDuringASlideShow)
         GTEST_SKIP() << "needs a mount namespace of its own; CTest runs this in one";
     }
     const QString gone = folder("gone");
-    QDir().mkpath(gone);
-    mountTmpfs(gone);
-    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
-        testsupport::writeFile(gone + "/" + name, pictureBytes({12, 12}, "BMP"));
-    }
-    testsupport::writeFile(folder("good.bmp"), pictureBytes({10, 10}, "BMP"));
-    start();
-    form->DirectoryListBox1->setDirectory(gone);
-    ASSERT_EQ(form->FileListBox1->count(), 3);
-    form->CurrentSettings.Loop = false;
-    form->SelAllButtonClick();
-    form->SlideShowButtonClick();
-    ASSERT_TRUE(form->Timer1.isActive());
+    ASSERT_NO_FATAL_FAILURE(startShowIn(gone, mountTmpfs));
     unmount(gone);
     messages.clear();
     for (int tick = 0; tick < 6 && form->Timer1.isActive(); ++tick) {
