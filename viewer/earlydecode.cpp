@@ -50,6 +50,10 @@ std::optional<EarlyDecode::FileId> EarlyDecode::idOf(const QString& path)
 
 void EarlyDecode::run()
 {
+    struct Finish {
+        std::atomic<bool>& flag;
+        ~Finish() { flag.store(true, std::memory_order_release); }
+    } finish{m_finished};
     const std::optional<FileId> before = idOf(m_path);
     if (!before) {
         return;

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -26,6 +27,9 @@ public:
 
     // Whether path names the file being decoded (as it is now on disk).
     bool decodes(const QString& path) const;
+
+    // Whether the decode has ended, well or not: take() would not wait.
+    bool finished() const { return m_finished.load(std::memory_order_acquire); }
 
     // The picture at exactly display, when path names the very file decoded
     // (same file, unchanged since), its natural size is natural and what was
@@ -50,5 +54,6 @@ private:
     std::optional<FileId> m_id;   // set by the thread: the file as it was decoded
     QSize m_natural;
     QImage m_image;
+    std::atomic<bool> m_finished{false};
     std::thread m_thread;
 };

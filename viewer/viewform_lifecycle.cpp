@@ -263,6 +263,9 @@ void TViewForm::WMStartup()
         ShowSelCount();
         ShowFile(FileListBox1->item(0));
     }
+    // What the start-up shows is settled: a picture decoded while the
+    // window was built goes into its first frame.
+    Panel2->placeEarlyRequest();
 }
 
 void TViewForm::pointBrowserAt(const QString& folder)

@@ -374,9 +374,7 @@ TViewPane::PictureResult TViewPane::decodePicture(const QString& path, bool stre
             return result;
         }
     }
-    if (std::optional<QImage> early = takeEarly(path, stretch, display)) {
-        m_decoder.close();
-        placeDecoded(*early, display, true);
+    if (placeEarly(path, stretch, display)) {
         result.loaded = true;
         return result;
     }

@@ -74,6 +74,10 @@ public:
                                  const std::function<void()>& swapped = {});
     // The requested picture's pixels now, for whoever needs them at once.
     void finishPicture();
+    // The requested picture placed now if it was decoded early and that
+    // decode has ended: the window's first frame can then show it. False
+    // when the request is left for the event loop.
+    bool placeEarlyRequest();
     // Decodes run, for tests.
     int picturesDecoded() const { return m_decodes; }
 
@@ -139,6 +143,8 @@ private:
     // the picture is shown at natural size.
     void placeDecoded(const QImage& pixels, QSize shown, bool stretch);
     std::optional<QImage> takeEarly(const QString& path, bool stretch, QSize display);
+    // The picture decoded early placed at display, if it is path's.
+    bool placeEarly(const QString& path, bool stretch, QSize display);
 
     PictureDecoder m_decoder;
     SlidePrefetcher* m_prefetch = nullptr;

@@ -43,6 +43,30 @@ std::optional<QImage> TViewPane::takeEarly(const QString& path, bool stretch, QS
     return early->take(path, m_decoder.naturalSize(), display);
 }
 
+bool TViewPane::placeEarlyRequest()
+{
+    if (!m_request || !m_early || !m_early->finished()) {
+        return false;
+    }
+    if (!placeEarly(m_request->path, m_request->stretch, m_request->display)) {
+        return false;
+    }
+    m_request.reset();
+    ++m_decodes;
+    return true;
+}
+
+bool TViewPane::placeEarly(const QString& path, bool stretch, QSize display)
+{
+    std::optional<QImage> early = takeEarly(path, stretch, display);
+    if (!early) {
+        return false;
+    }
+    m_decoder.close();
+    placeDecoded(*early, display, true);
+    return true;
+}
+
 TViewPane::PictureResult TViewPane::requestPicture(const QString& path, bool stretch, bool aspect,
                                                    const std::function<void()>& swapped)
 {

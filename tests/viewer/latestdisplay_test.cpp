@@ -13,6 +13,9 @@
 #include <QImage>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // A display replaced before the window gets back to its event loop costs no
@@ -132,7 +135,8 @@ TEST_F(LatestDisplayTest, PixelsOnDemandAndLateFailuresReported)
 }
 
 // The command line's picture, decoded while the window was built, is shown
-// without decoding the file again; a file changed since is decoded anew.
+// without decoding the file again, at once; a file changed since is decoded
+// anew.
 TEST_F(LatestDisplayTest, ThePictureDecodedEarlyIsShownOnlyWhileItsFileIsUnchanged)
 {
     for (const bool changed : {false, true}) {
@@ -153,17 +157,22 @@ TEST_F(LatestDisplayTest, ThePictureDecodedEarlyIsShownOnlyWhileItsFileIsUnchang
             picture("asked.jpg", Qt::green);
         }
 
+        // Decoded by the time the window is built, as a small picture is.
+        while (!early->finished()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         form = std::make_unique<TViewForm>();
         form->Panel2->setEarlyDecode(std::move(early));
         form->CommandLine = QStringList{asked};
         settings = std::make_unique<TSettingsForm>(form.get());
         form->setSettingsForm(settings.get());
         form->show();
-        QCoreApplication::processEvents();
         form->WMStartup();
-        EXPECT_TRUE(form->Panel2->earlyDecodePending());
-        QCoreApplication::processEvents();
         EXPECT_FALSE(form->Panel2->earlyDecodePending()) << "taken or dropped by the file it decoded";
+        // Unchanged, it is on the pane before the window's first frame;
+        // changed, it is decoded anew once the event loop is reached.
+        EXPECT_EQ(shownColour().isValid(), !changed) << "changed " << changed;
+        QCoreApplication::processEvents();
         EXPECT_TRUE(near(shownColour(), changed ? Qt::green : Qt::blue)) << "changed " << changed;
         EXPECT_EQ(form->Image1->pixels().size(), form->Image1->size()) << "decoded for the place it is shown in";
         EXPECT_TRUE(messages.empty());
