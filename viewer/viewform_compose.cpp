@@ -114,8 +114,7 @@ void TViewForm::composeToolbars()
     ExitButton = button(SettingsToolbar, "ExitButton", "exit", QStringLiteral("Exit|Quit the program"), &TViewForm::ExitButtonClick);
     PrintButton->setEnabled(false);
 
-    // The dock background, tiled behind the toolbars.
-    setStyleSheet(QStringLiteral("QToolBar { background-image: url(:/images/dockbg.png); border: 1px solid #9aaabb; spacing: 0px; padding: 1px; }"));
+    // The application's style tiles the dock background behind the toolbars.
 }
 
 void TViewForm::composeMenu()

@@ -1,5 +1,7 @@
 #include "platform/widgets/application.h"
 
+#include "platform/widgets/programstyle.h"
+
 #include <QSocketNotifier>
 
 #include <sys/socket.h>
@@ -20,7 +22,12 @@ extern "C" void onTerminationSignal(int)
 
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The desktop's style (or the one asked for) with the program's own
+    // pictures and dock background.
+    setStyle(new TProgramStyle(style()->name()));
+}
 
 TApplication* TApplication::instance()
 {

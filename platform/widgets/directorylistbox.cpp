@@ -78,6 +78,9 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent)
 {
     setItemDelegate(new IndentDelegate(this));
     setUniformItemSizes(true);
+    // Folder pictures at the size of a line of text, not of a list of icons.
+    const int small = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    setIconSize(QSize(small, small));
     connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         setDirectory(item->data(kPathRole).toString());
     });

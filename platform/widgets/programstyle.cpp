@@ -1,0 +1,107 @@
+#include "platform/widgets/programstyle.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QStyleOption>
+#include <QToolBar>
+
+namespace {
+
+#include "resources/images/dockbg.xpm"
+
+const QColor kDockBorder(0x9a, 0xaa, 0xbb);
+
+bool isToolBar(const QWidget* widget)
+{
+    return qobject_cast<const QToolBar*>(widget) != nullptr;
+}
+
+} // namespace
+
+TProgramStyle::TProgramStyle(const QString& baseKey) : QProxyStyle(baseKey) {}
+
+QString TProgramStyle::iconFile(StandardPixmap icon)
+{
+    const char* name = nullptr;
+    switch (icon) {
+    case SP_ToolBarHorizontalExtensionButton:
+        name = "more-right";
+        break;
+    case SP_ToolBarVerticalExtensionButton:
+        name = "more-down";
+        break;
+    case SP_DriveHDIcon:
+        name = "drive";
+        break;
+    case SP_DriveFDIcon:
+        name = "removable";
+        break;
+    case SP_DirHomeIcon:
+        name = "home";
+        break;
+    case SP_DirOpenIcon:
+        name = "folder-open";
+        break;
+    case SP_DirClosedIcon:
+    case SP_DirIcon:
+        name = "folder";
+        break;
+    default:
+        return {};
+    }
+    return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
+}
+
+QIcon TProgramStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
+{
+    const auto known = m_icons.constFind(icon);
+    if (known != m_icons.cend()) {
+        return *known;
+    }
+    const QString file = iconFile(icon);
+    // Without the program's pictures (a test that does not link them), the
+    // desktop's serve.
+    if (file.isEmpty() || !QFile::exists(file)) {
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+    return *m_icons.insert(icon, QIcon(file));
+}
+
+const QPixmap& TProgramStyle::dockTile() const
+{
+    if (m_dockTile.isNull()) {
+        m_dockTile = QPixmap(dockbg_xpm);
+    }
+    return m_dockTile;
+}
+
+void TProgramStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                const QWidget* widget) const
+{
+    if (element != CE_ToolBar || !isToolBar(widget)) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    painter->save();
+    painter->drawTiledPixmap(option->rect, dockTile());
+    painter->setPen(kDockBorder);
+    painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
+int TProgramStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    if (isToolBar(widget)) {
+        // A one-pixel border and margin, the buttons side by side.
+        switch (metric) {
+        case PM_ToolBarFrameWidth:
+        case PM_ToolBarItemMargin:
+            return 1;
+        case PM_ToolBarItemSpacing:
+            return 0;
+        default:
+            break;
+        }
+    }
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
