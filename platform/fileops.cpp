@@ -8,10 +8,50 @@
 
 #include <cerrno>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// GIO, and the libraries it brings, are loaded when the first file goes to
+// the trash rather than at every start of the program.
+struct Gio {
+    decltype(&g_file_new_for_path) newForPath = nullptr;
+    decltype(&g_file_trash) trash = nullptr;
+    decltype(&g_error_free) freeError = nullptr;
+    decltype(&g_object_unref) unref = nullptr;
+
+    bool loaded() const { return newForPath && trash && freeError && unref; }
+};
+
+template <typename Function>
+void find(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+}
+
+const Gio& gio()
+{
+    static const Gio functions = [] {
+        Gio found;
+        // The library stays for the rest of the run.
+        void* library = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library != nullptr) {
+            // Searched in GIO and the libraries it depends on.
+            find(library, "g_file_new_for_path", found.newForPath);
+            find(library, "g_file_trash", found.trash);
+            find(library, "g_error_free", found.freeError);
+            find(library, "g_object_unref", found.unref);
+        }
+        return found;
+    }();
+    return functions;
+}
+
+} // namespace
 
 namespace fileops {
 
@@ -25,13 +65,17 @@ bool RecycleFile(const QString& path)
     if (::lstat(local.constData(), &info) != 0 || S_ISDIR(info.st_mode)) {
         return false;
     }
-    GFile* file = g_file_new_for_path(local.constData());
-    GError* error = nullptr;
-    const bool done = g_file_trash(file, nullptr, &error);
-    if (error != nullptr) {
-        g_error_free(error);
+    const Gio& g = gio();
+    if (!g.loaded()) {
+        return false;
     }
-    g_object_unref(file);
+    GFile* file = g.newForPath(local.constData());
+    GError* error = nullptr;
+    const bool done = g.trash(file, nullptr, &error);
+    if (error != nullptr) {
+        g.freeError(error);
+    }
+    g.unref(file);
     return done;
 }
 

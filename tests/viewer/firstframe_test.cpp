@@ -23,8 +23,9 @@ class FirstFrameTest : public ViewerTest {};
 // Reading any file through the toolkit's picture readers makes it load every
 // reader installed (TIFF, WebP and the rest, with their libraries), which
 // would delay every start; the first frame, toolbars, browser icons and a
-// photo named on the command line, needs none of them.
-TEST_F(FirstFrameTest, LoadsNoneOfTheToolkitsPictureReaders)
+// photo named on the command line, needs none of them, nor the trash's
+// library.
+TEST_F(FirstFrameTest, LoadsNoneOfTheToolkitsPictureReadersNorTheTrash)
 {
     const QString photo = testsupport::corpusDir() + "/jpeg/ljt_testorig.jpg";
     ASSERT_TRUE(QFile::exists(photo));
@@ -39,6 +40,7 @@ TEST_F(FirstFrameTest, LoadsNoneOfTheToolkitsPictureReaders)
                         QString::fromStdString(passstore::EncryptString("a phrase", passstore::storageKey())));
     }
     ASSERT_FALSE(mapped("/imageformats/")) << "loaded before the window";
+    ASSERT_FALSE(mapped("/libgio-2.0")) << "loaded before the window";
 
     start({photo});
     QCoreApplication::processEvents();
@@ -48,6 +50,7 @@ TEST_F(FirstFrameTest, LoadsNoneOfTheToolkitsPictureReaders)
     const QPixmap frame = form->grab();
     ASSERT_FALSE(frame.isNull());
     EXPECT_FALSE(mapped("/imageformats/"));
+    EXPECT_FALSE(mapped("/libgio-2.0"));
     EXPECT_TRUE(messages.empty());
 }
 
