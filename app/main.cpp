@@ -15,7 +15,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +23,15 @@
 namespace {
 
 // A picture named alone on the command line, to be shown fitted, is decoded
-// on the other core while the window is being built.
-std::unique_ptr<EarlyDecode> decodeEarly(const QStringList& arguments)
+// on the other core while the toolkit starts and the window is being built.
+std::unique_ptr<EarlyDecode> decodeEarly(int argc, char** argv)
 {
-    if (arguments.size() != 2 || !EarlyDecode::suits(arguments[1]) || QGuiApplication::primaryScreen() == nullptr) {
+    if (argc != 2) {
+        return nullptr;
+    }
+    // As the toolkit reads its arguments.
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    if (!EarlyDecode::suits(path)) {
         return nullptr;
     }
     // The view pane lies inside the window: a picture fitted to the stored
@@ -47,11 +51,10 @@ std::unique_ptr<EarlyDecode> decodeEarly(const QStringList& arguments)
         // The window reports a settings file it cannot read.
         return nullptr;
     }
-    window = window.boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size());
     if (window.isEmpty()) {
         return nullptr;
     }
-    return std::make_unique<EarlyDecode>(QDir::current().absoluteFilePath(arguments[1]), window);
+    return std::make_unique<EarlyDecode>(QDir::current().absoluteFilePath(path), window);
 }
 
 } // namespace
@@ -66,6 +69,7 @@ int main(int argc, char** argv)
     if (!instance.isFirst()) {
         return 0;
     }
+    std::unique_ptr<EarlyDecode> early = decodeEarly(argc, argv);
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Velmora"));
     TApplication::setApplicationDisplayName(ApplicationTitle);
@@ -75,8 +79,6 @@ int main(int argc, char** argv)
     TApplication::setQuitOnLastWindowClosed(false);
     // What run-once means: the entry written at the end of a session goes.
     autostart::removeRunOnce();
-
-    std::unique_ptr<EarlyDecode> early = decodeEarly(TApplication::arguments());
 
     int exitCode = 0;
     {
