@@ -75,9 +75,9 @@ public:
     // The requested picture's pixels now, for whoever needs them at once.
     void finishPicture();
     // The requested picture placed now if it was decoded early and that
-    // decode has ended: the window's first frame can then show it. False
-    // when the request is left for the event loop.
-    bool placeEarlyRequest();
+    // decode has ended: the window's first frame can then show it.
+    // Otherwise the request is left for the event loop.
+    void placeEarlyRequest();
     // Decodes run, for tests.
     int picturesDecoded() const { return m_decodes; }
 

@@ -43,17 +43,13 @@ std::optional<QImage> TViewPane::takeEarly(const QString& path, bool stretch, QS
     return early->take(path, m_decoder.naturalSize(), display);
 }
 
-bool TViewPane::placeEarlyRequest()
+void TViewPane::placeEarlyRequest()
 {
-    if (!m_request || !m_early || !m_early->finished()) {
-        return false;
+    if (m_request && m_early && m_early->finished() &&
+        placeEarly(m_request->path, m_request->stretch, m_request->display)) {
+        m_request.reset();
+        ++m_decodes;
     }
-    if (!placeEarly(m_request->path, m_request->stretch, m_request->display)) {
-        return false;
-    }
-    m_request.reset();
-    ++m_decodes;
-    return true;
 }
 
 bool TViewPane::placeEarly(const QString& path, bool stretch, QSize display)

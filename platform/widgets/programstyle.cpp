@@ -16,34 +16,32 @@ bool isToolBar(const QWidget* widget)
     return qobject_cast<const QToolBar*>(widget) != nullptr;
 }
 
-} // namespace
-
-TProgramStyle::TProgramStyle(const QString& baseKey) : QProxyStyle(baseKey) {}
-
-QString TProgramStyle::iconFile(StandardPixmap icon)
+// The program's file for a standard icon it draws itself; empty when the
+// desktop's serves.
+QString iconFile(QStyle::StandardPixmap icon)
 {
     const char* name = nullptr;
     switch (icon) {
-    case SP_ToolBarHorizontalExtensionButton:
+    case QStyle::SP_ToolBarHorizontalExtensionButton:
         name = "more-right";
         break;
-    case SP_ToolBarVerticalExtensionButton:
+    case QStyle::SP_ToolBarVerticalExtensionButton:
         name = "more-down";
         break;
-    case SP_DriveHDIcon:
+    case QStyle::SP_DriveHDIcon:
         name = "drive";
         break;
-    case SP_DriveFDIcon:
+    case QStyle::SP_DriveFDIcon:
         name = "removable";
         break;
-    case SP_DirHomeIcon:
+    case QStyle::SP_DirHomeIcon:
         name = "home";
         break;
-    case SP_DirOpenIcon:
+    case QStyle::SP_DirOpenIcon:
         name = "folder-open";
         break;
-    case SP_DirClosedIcon:
-    case SP_DirIcon:
+    case QStyle::SP_DirClosedIcon:
+    case QStyle::SP_DirIcon:
         name = "folder";
         break;
     default:
@@ -51,6 +49,10 @@ QString TProgramStyle::iconFile(StandardPixmap icon)
     }
     return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
 }
+
+} // namespace
+
+TProgramStyle::TProgramStyle(const QString& baseKey) : QProxyStyle(baseKey) {}
 
 QIcon TProgramStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
 {

@@ -24,10 +24,6 @@ public:
                      const QWidget* widget) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
 
-    // The program's file for a standard icon it draws itself; empty when the
-    // desktop's serves.
-    static QString iconFile(StandardPixmap icon);
-
 private:
     const QPixmap& dockTile() const;
 
