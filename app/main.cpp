@@ -3,7 +3,9 @@
 #include "crypto/secretmemory.h"
 #include "dialogs/settingsform.h"
 #include "platform/autostart.h"
+#include "platform/fontsahead.h"
 #include "platform/registry/registry.h"
+#include "platform/sessionbus.h"
 #include "platform/singleinstance.h"
 #include "platform/widgets/application.h"
 #include "resources/constants.h"
@@ -69,7 +71,10 @@ int main(int argc, char** argv)
     if (!instance.isFirst()) {
         return 0;
     }
+    // Before any thread starts: it sets the environment.
+    sessionbus::skipFutileAutolaunch();
     std::unique_ptr<EarlyDecode> early = decodeEarly(argc, argv);
+    const std::jthread fonts = loadFontConfigurationAhead();
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Velmora"));
     TApplication::setApplicationDisplayName(ApplicationTitle);

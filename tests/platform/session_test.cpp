@@ -1,5 +1,6 @@
 #include "platform/autostart.h"
 #include "platform/paths.h"
+#include "platform/sessionbus.h"
 #include "platform/singleinstance.h"
 
 #include <QDir>
@@ -125,6 +126,43 @@ TEST(Autostart, RunOnceEntryNamesTheProgramAndGoesAway)
     entry.close();
     autostart::removeRunOnce();
     EXPECT_FALSE(QFile::exists(autostart::runOncePath()));
+}
+
+// Without a bus address libdbus forks the program to run dbus-launch; where
+// that is not installed, only the per-user bus is left to try.
+TEST(SessionBus, AnAddressIsGivenOnlyWhereTheLookupWouldForkInVain)
+{
+    const struct {
+        QByteArray given, runtime;
+        bool launcher;
+        QByteArray expected;
+    } cases[] = {
+        {"", "/run/user/1000", false, "unix:path=/run/user/1000/bus"},
+        // A folder's odd bytes are escaped as bus addresses want them.
+        {"", "/tmp/my run;dir=x,é", false, "unix:path=/tmp/my%20run%3bdir%3dx%2c%c3%a9/bus"},
+        {"unix:path=/run/user/1000/bus", "/run/user/1000", false, ""},
+        {"", "/run/user/1000", true, ""},
+        {"", "", false, ""},
+        {"", "relative/run", false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sessionbus::addressInsteadOfAutolaunch(c.given, c.runtime, c.launcher), c.expected)
+            << c.runtime.toStdString() << " given '" << c.given.toStdString() << "' launcher " << c.launcher;
+    }
+}
+
+TEST(SessionBus, TheLauncherCountsOnlyWhereItCanRun)
+{
+    QTemporaryDir a;
+    QTemporaryDir b;
+    const QByteArrayList folders{a.path().toLocal8Bit(), "", b.path().toLocal8Bit()};
+    EXPECT_FALSE(sessionbus::launcherInstalled(folders));
+    QFile launcher(b.path() + "/dbus-launch");
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.close();
+    EXPECT_FALSE(sessionbus::launcherInstalled(folders)) << "not executable";
+    launcher.setPermissions(launcher.permissions() | QFileDevice::ExeOwner);
+    EXPECT_TRUE(sessionbus::launcherInstalled(folders));
 }
 
 } // namespace

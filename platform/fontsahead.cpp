@@ -1,0 +1,8 @@
+#include "platform/fontsahead.h"
+
+#include <fontconfig/fontconfig.h>
+
+std::jthread loadFontConfigurationAhead()
+{
+    return std::jthread([] { FcInit(); });
+}
