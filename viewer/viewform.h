@@ -132,6 +132,7 @@ public:
     // --- lifecycle -----------------------------------------------------------
     void FormCreate();
     void WMStartup();
+    void setProgramIcon();
     void FormDestroy();
     void AppException(std::exception_ptr error);
     void ShowMyHint(const QString& hint);
@@ -274,6 +275,7 @@ private:
     QString m_startFolder;   // the command line's relative paths start here
     bool m_destroyed = false;
     bool m_startupDone = false;
+    bool m_programIconSet = false;
     int m_exitCode = 0;
     std::unique_ptr<SlidePrefetcher> m_prefetch;   // the next slide, decoded ahead
     bool m_inTick = false;        // a slide tick is in progress

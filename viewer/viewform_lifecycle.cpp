@@ -62,7 +62,6 @@ TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("ViewForm"));
     setWindowTitle(ApplicationTitle);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
     setMinimumSize(640, 460);
     resize(640, 460);
     composeToolbars();
@@ -204,6 +203,7 @@ void TViewForm::WMStartup()
             // A remembered pass phrase is restored, or the dialog opens.
             const QString remembered = settingsstore::readText(reg, "PassPhrase");
             if (remembered.isEmpty()) {
+                setProgramIcon();
                 PasswordButtonClick();
             } else {
                 restorePassPhrase(remembered);
@@ -266,6 +266,16 @@ void TViewForm::WMStartup()
     // What the start-up shows is settled: a picture decoded while the
     // window was built goes into its first frame.
     Panel2->placeEarlyRequest();
+    // Drawing the icon at each of its sizes is not in the first frame's way.
+    QTimer::singleShot(0, this, [this] { setProgramIcon(); });
+}
+
+void TViewForm::setProgramIcon()
+{
+    if (!m_programIconSet) {
+        m_programIconSet = true;
+        setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
+    }
 }
 
 void TViewForm::pointBrowserAt(const QString& folder)

@@ -43,12 +43,15 @@ protected:
 TEST_F(PassPhraseTest, NoPassPhraseAtStartDisablesTheEncipheredView)
 {
     int asked = 0;
-    dialogAnswer = [&asked](QDialog& dialog) {
+    bool windowHadItsIcon = false;
+    dialogAnswer = [&](QDialog& dialog) {
         asked += dynamic_cast<TPassPhraseForm*>(&dialog) != nullptr;
+        windowHadItsIcon = !form->windowIcon().isNull();
         return int(QDialog::Rejected);
     };
     start();
     EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(windowHadItsIcon) << "the window waiting behind the dialog shows the program's icon";
     EXPECT_TRUE(form->PassPhrase.isEmpty());
     EXPECT_FALSE(form->ETypeButton->isEnabled());
     EXPECT_FALSE(form->EncryptedFilesMenu->isEnabled());
@@ -87,6 +90,9 @@ TEST_F(PassPhraseTest, RememberedPassPhraseComesBackAtTheNextStart)
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(form->PassPhrase, QStringLiteral("caf\u00e9 au lait \u20ac5"));
     EXPECT_TRUE(form->ETypeButton->isEnabled());
+    // Drawn after the first frame, once the event loop is reached.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->windowIcon().isNull());
 
     // A new pass phrase without the box leaves the remembered one.
     enter("another pass phrase");
