@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -91,13 +92,22 @@ int main(int argc, char** argv)
         viewForm.Panel2->setEarlyDecode(std::move(early));
         viewForm.CommandLine = TApplication::arguments().mid(1);
         // It edits copies of the main window's settings; the main window
-        // saves them when it goes.
-        TSettingsForm settingsForm(&viewForm);
-        viewForm.setSettingsForm(&settingsForm);
+        // saves them when it goes. Its controls' own font would cost the
+        // first frame some 3 ms: it is built once that frame is on its way.
+        std::optional<TSettingsForm> settingsForm;
+        QObject::connect(
+            &viewForm, &TViewForm::startUpSettled, &viewForm,
+            [&] {
+                settingsForm.emplace(&viewForm);
+                viewForm.setSettingsForm(&*settingsForm);
+            },
+            Qt::SingleShotConnection);
         app.handleTerminationSignals([&viewForm] { viewForm.close(); });
         viewForm.show();
         exitCode = TApplication::exec();
-        settingsForm.FormDestroy();
+        if (settingsForm) {
+            settingsForm->FormDestroy();
+        }
         if (viewForm.exitCode() != 0) {
             exitCode = viewForm.exitCode();
         }

@@ -52,9 +52,16 @@ public:
     ~TViewForm() override;
 
     // The settings dialog lives as long as the main window and is created
-    // just after it.
+    // after it, once the start-up has settled.
     void setSettingsForm(TSettingsForm* settings) { m_settings = settings; }
     TSettingsForm* settingsForm() const { return m_settings; }
+
+signals:
+    // The deferred start-up has settled what the window shows and its first
+    // frame is on its way: work that frame does not need can start.
+    void startUpSettled();
+
+public:
 
     // --- composition -----------------------------------------------------
     QToolBar* MainToolbar = nullptr;

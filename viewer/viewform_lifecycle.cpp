@@ -267,7 +267,10 @@ void TViewForm::WMStartup()
     // window was built goes into its first frame.
     Panel2->placeEarlyRequest();
     // Drawing the icon at each of its sizes is not in the first frame's way.
-    QTimer::singleShot(0, this, [this] { setProgramIcon(); });
+    QTimer::singleShot(0, this, [this] {
+        setProgramIcon();
+        emit startUpSettled();
+    });
 }
 
 void TViewForm::setProgramIcon()

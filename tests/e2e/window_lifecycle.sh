@@ -82,6 +82,25 @@ close_from_menu() {   # window id, pid: right-click the view pane, choose "E&xit
   done
 }
 
+# The settings dialog, built once the start-up has settled, opens from its
+# toolbar button (the first of the third toolbar) and closes on Esc.
+open_and_close_settings() {   # window id, pid
+  local dialog=""
+  for _ in 1 2 3; do
+    xdotool mousemove --window "$1" 397 15 click 1
+    for _ in $(seq 50); do
+      dialog=$(xdotool search --all --onlyvisible --pid "$2" --name '^Program Settings' 2>/dev/null | head -1 || true)
+      if [ -n "$dialog" ]; then
+        xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+        xdotool key Escape
+        return 0
+      fi
+      sleep 0.1
+    done
+  done
+  return 1
+}
+
 # First run, empty configuration.
 "$program" & first=$!
 wid=$(window_of $first) || fail "no window on the first run"
@@ -130,6 +149,7 @@ dismiss_pass_phrase $again
 sleep 1
 read -r x y w h < <(geometry_of "$wid")
 [ "$x $y $w $h" = "100 80 800 600" ] || fail "second run opened at $x,$y ${w}x$h"
+open_and_close_settings "$wid" $again || fail "the settings dialog did not open from its toolbar button"
 kill -TERM $again
 wait_exit $again || fail "the second run ended with status $?"
 echo "PASS"
