@@ -1,6 +1,7 @@
 #include "viewer/earlydecode.h"
 
 #include "platform/picture/picturedecoder.h"
+#include "viewer/fitting.h"
 #include "platform/picture/pictureformat.h"
 
 #include <QFile>
@@ -50,10 +51,21 @@ std::optional<EarlyDecode::FileId> EarlyDecode::idOf(const QString& path)
 
 void EarlyDecode::run()
 {
-    struct Finish {
-        std::atomic<bool>& flag;
-        ~Finish() { flag.store(true, std::memory_order_release); }
-    } finish{m_finished};
+    decode();
+    std::optional<Aim> aim;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_decoded = true;
+        aim = m_aim;
+    }
+    m_finished.store(true, std::memory_order_release);
+    if (aim) {
+        fitTo(*aim);
+    }
+}
+
+void EarlyDecode::decode()
+{
     const std::optional<FileId> before = idOf(m_path);
     if (!before) {
         return;
@@ -74,16 +86,62 @@ void EarlyDecode::run()
     m_id = before;
 }
 
+void EarlyDecode::aim(QSize fill, bool aspect)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_aim) {
+            return;
+        }
+        m_aim = Aim{fill, aspect};
+        if (!m_decoded) {
+            return;   // the decode's thread fits it when done
+        }
+    }
+    // Decoded already: its thread has ended, or is about to.
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    m_thread = std::thread([this, aim = Aim{fill, aspect}] { fitTo(aim); });
+}
+
+void EarlyDecode::fitTo(Aim aim)
+{
+    if (m_image.isNull()) {
+        return;
+    }
+    const QSize display = fitting::fitPicture(aim.fill, m_natural, aim.aspect);
+    if (!display.isEmpty() && display != m_image.size() && covers(display)) {
+        m_fitted = m_image.scaled(display, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+}
+
+QSize EarlyDecode::fittedSize()
+{
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    return m_fitted.size();
+}
+
+bool EarlyDecode::covers(QSize display) const
+{
+    // Decoded whole, a picture serves any size; reduced, only smaller ones.
+    return m_image.size() == m_natural ||
+           (m_image.width() >= display.width() && m_image.height() >= display.height());
+}
+
 std::optional<QImage> EarlyDecode::take(const QString& path, QSize natural, QSize display)
 {
     if (m_thread.joinable()) {
         m_thread.join();
     }
-    // Decoded whole, a picture serves any size; reduced, only smaller ones.
-    const bool covers = m_image.size() == m_natural ||
-                        (m_image.width() >= display.width() && m_image.height() >= display.height());
-    if (!m_id || m_image.isNull() || natural != m_natural || display.isEmpty() || !covers || idOf(path) != m_id) {
+    if (!m_id || m_image.isNull() || natural != m_natural || display.isEmpty() || !covers(display) ||
+        idOf(path) != m_id) {
         return std::nullopt;
+    }
+    if (m_fitted.size() == display) {
+        return std::exchange(m_fitted, QImage());
     }
     QImage image = std::exchange(m_image, QImage());
     if (image.size() == display) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -28,8 +29,17 @@ public:
     // Whether path names the file being decoded (as it is now on disk).
     bool decodes(const QString& path) const;
 
-    // Whether the decode has ended, well or not: take() would not wait.
+    // Whether the decode has ended, well or not: take() would wait at most
+    // for the fitting that aim() asked for.
     bool finished() const { return m_finished.load(std::memory_order_acquire); }
+
+    // The pane's fill area, once the window is laid out: the picture is
+    // fitted to it beside the main thread (once decoded), so that take()
+    // finds it at the size shown. The first aim counts.
+    void aim(QSize fill, bool aspect);
+    // The size the picture was fitted to beside, empty if none; waits for
+    // the thread. For tests.
+    QSize fittedSize();
 
     // The picture at exactly display, when path names the very file decoded
     // (same file, unchanged since), its natural size is natural and what was
@@ -46,14 +56,25 @@ private:
         long long changedNs = 0;
         bool operator==(const FileId&) const = default;
     };
+    struct Aim {
+        QSize fill;
+        bool aspect = true;
+    };
     static std::optional<FileId> idOf(const QString& path);
     void run();
+    void decode();
+    void fitTo(Aim aim);
+    bool covers(QSize display) const;
 
     const QString m_path;
     const QSize m_bound;
     std::optional<FileId> m_id;   // set by the thread: the file as it was decoded
     QSize m_natural;
     QImage m_image;
+    QImage m_fitted;              // m_image fitted to the aim, when aimed
+    std::mutex m_mutex;           // guards the two below
+    std::optional<Aim> m_aim;
+    bool m_decoded = false;
     std::atomic<bool> m_finished{false};
     std::thread m_thread;
 };

@@ -211,6 +211,11 @@ void TViewForm::WMStartup()
             }
             // The settings of the run and the two timers' delays.
             CurrentSettings.loadOptions(reg);
+            // The window is laid out: a picture decoded early can be
+            // fitted to the pane while the start-up goes on.
+            if (CurrentSettings.Stretch) {
+                Panel2->aimEarly(CurrentSettings.Aspect);
+            }
             Timer1.setInterval(CurrentSettings.SlideDelay * 1000);
             Timer2.setInterval(CurrentSettings.InactiveDelay * 60000);
             // The browser returns to the last folder, or to the root when it is gone.

@@ -101,6 +101,9 @@ public:
     // fitted instead of decoding its file again, if the file is the same.
     void setEarlyDecode(std::unique_ptr<EarlyDecode> early);
     bool earlyDecodePending() const { return m_early != nullptr; }
+    // Once the window is laid out: the early picture is fitted to the fill
+    // area beside the main thread, while the start-up goes on.
+    void aimEarly(bool aspect);
     SlidePrefetcher::Request prefetchRequest(const QString& path, bool stretch, bool aspect) const;
     // The picture decoded ahead for an enciphered file, if one waits for
     // exactly this file and these settings; an enciphered picture is not

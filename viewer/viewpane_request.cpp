@@ -43,6 +43,13 @@ std::optional<QImage> TViewPane::takeEarly(const QString& path, bool stretch, QS
     return early->take(path, m_decoder.naturalSize(), display);
 }
 
+void TViewPane::aimEarly(bool aspect)
+{
+    if (m_early) {
+        m_early->aim(fillArea().size(), aspect);
+    }
+}
+
 void TViewPane::placeEarlyRequest()
 {
     if (m_request && m_early && m_early->finished() &&

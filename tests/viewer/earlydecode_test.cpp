@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 QString savePicture(const QTemporaryDir& dir, const QString& name, QSize size, QColor colour)
@@ -43,6 +45,36 @@ TEST(EarlyDecode, GivesThePictureAtTheDisplaySizeWhenItCoversIt)
             EXPECT_EQ(QColor(image->pixel(image->width() / 2, image->height() / 2)).blue() > 200, true) << c.what;
         }
     }
+}
+
+// Aimed at the pane once the window is laid out, the picture is fitted there
+// beside the main thread, whether its decode had ended by then or not; the
+// first aim counts, and another display size is still served.
+TEST(EarlyDecode, AimedAtThePaneItFitsThePictureBeforeItIsTaken)
+{
+    QTemporaryDir dir;
+    const QString path = savePicture(dir, "photo.jpg", {1600, 1200}, Qt::blue);
+    for (const bool decodedFirst : {true, false}) {
+        EarlyDecode early(path, {640, 460});
+        if (decodedFirst) {
+            while (!early.finished()) {
+                std::this_thread::yield();
+            }
+        }
+        early.aim({466, 405}, true);
+        early.aim({200, 100}, true);
+        EXPECT_EQ(early.fittedSize(), QSize(466, 349)) << decodedFirst;
+        const std::optional<QImage> image = early.take(path, {1600, 1200}, {466, 349});
+        ASSERT_TRUE(image.has_value()) << decodedFirst;
+        EXPECT_EQ(image->size(), QSize(466, 349));
+        EXPECT_GT(QColor(image->pixel(233, 174)).blue(), 200);
+    }
+    EarlyDecode stretched(path, {640, 460});
+    stretched.aim({466, 405}, false);
+    EXPECT_EQ(stretched.fittedSize(), QSize(466, 405));
+    const std::optional<QImage> other = stretched.take(path, {1600, 1200}, {400, 300});
+    ASSERT_TRUE(other.has_value());
+    EXPECT_EQ(other->size(), QSize(400, 300));
 }
 
 TEST(EarlyDecode, APictureDecodedWholeServesAnySize)
