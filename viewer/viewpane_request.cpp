@@ -46,7 +46,8 @@ std::optional<QImage> TViewPane::takeEarly(const QString& path, bool stretch, QS
 void TViewPane::aimEarly(bool aspect)
 {
     if (m_early) {
-        m_early->aim(fillArea().size(), aspect);
+        // A fitted picture has no scroll bars beside it.
+        m_early->aim(contentsRect().size(), aspect);
     }
 }
 
