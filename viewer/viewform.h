@@ -33,7 +33,6 @@ class TDriveComboBox;
 class TFileListBox;
 class TImage;
 class TSettingsForm;
-class IconsAhead;
 class TViewPane;
 class SlidePrefetcher;
 
@@ -284,7 +283,6 @@ private:
     bool m_destroyed = false;
     bool m_startupDone = false;
     bool m_programIconSet = false;
-    std::unique_ptr<IconsAhead> m_iconsAhead;   // until the first frame is out
     int m_exitCode = 0;
     std::unique_ptr<SlidePrefetcher> m_prefetch;   // the next slide, decoded ahead
     bool m_inTick = false;        // a slide tick is in progress

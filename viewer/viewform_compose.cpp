@@ -7,7 +7,6 @@
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
-#include "platform/widgets/iconsahead.h"
 #include "resources/strings.h"
 #include "viewer/viewpane.h"
 
@@ -28,17 +27,10 @@
 
 namespace {
 
-QString iconFile(const char* name)
+QIcon icon(const char* name)
 {
-    return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
 }
-
-// The toolbars' icons, read on a helper thread while the window is built.
-constexpr const char* kToolbarIcons[] = {
-    "slideshow", "stop",     "selall",     "unselall", "delete",     "image", "encrypted",
-    "text",      "rtf",      "encrypt",    "decrypt",  "passphrase", "settings", "favourites",
-    "print",     "clear",    "copy",       "about",    "web",        "exit",
-};
 
 // A hint is the tooltip and the status-bar text joined by a bar; without a
 // bar the whole text serves both.
@@ -70,11 +62,6 @@ QToolBar* makeToolbar(QMainWindow* window, const QString& name, const QString& c
 
 void TViewForm::composeToolbars()
 {
-    QStringList iconFiles;
-    for (const char* name : kToolbarIcons) {
-        iconFiles << iconFile(name);
-    }
-    m_iconsAhead = std::make_unique<IconsAhead>(iconFiles);
     MainToolbar = makeToolbar(this, QStringLiteral("MainToolbar"), QStringLiteral("Viewing Toolbar"));
     EncryptToolbar = makeToolbar(this, QStringLiteral("EncryptToolbar"), QStringLiteral("Encrypt Toolbar"));
     SettingsToolbar = makeToolbar(this, QStringLiteral("SettingsToolbar"), QStringLiteral("Main Toolbar"));
@@ -82,7 +69,7 @@ void TViewForm::composeToolbars()
     const auto button = [this](QToolBar* bar, const char* name, const char* iconName, const QString& hint,
                                void (TViewForm::*handler)()) {
         // Named by its tooltip, which the toolbar's overflow menu shows.
-        QAction* action = bar->addAction(m_iconsAhead->icon(iconFile(iconName)), hint.section(u'|', 0, 0));
+        QAction* action = bar->addAction(icon(iconName), hint.section(u'|', 0, 0));
         action->setObjectName(QLatin1String(name));
         setHint(action, hint);
         connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });

@@ -16,7 +16,6 @@
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
-#include "platform/widgets/iconsahead.h"
 #include "resources/strings.h"
 #include "viewer/slideprefetch.h"
 #include "viewer/viewpane.h"
@@ -275,7 +274,6 @@ void TViewForm::WMStartup()
     // Drawing the icon at each of its sizes is not in the first frame's way.
     QTimer::singleShot(0, this, [this] {
         setProgramIcon();
-        m_iconsAhead.reset();
         emit startUpSettled();
     });
 }
