@@ -1,8 +1,8 @@
 #include "viewer/earlydecode.h"
 
 #include "platform/picture/picturedecoder.h"
-#include "viewer/fitting.h"
 #include "platform/picture/pictureformat.h"
+#include "viewer/fitting.h"
 
 #include <QFile>
 

@@ -28,6 +28,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -189,6 +190,15 @@ void TViewForm::WMStartup()
         return;
     }
     m_startupDone = true;
+    // However the start-up ends, once its first frame is on its way the
+    // window gets its icon (drawing it at each of its sizes is not in that
+    // frame's way) and the work that frame does not need can start.
+    const auto settled = qScopeGuard([this] {
+        QTimer::singleShot(0, this, [this] {
+            setProgramIcon();
+            emit startUpSettled();
+        });
+    });
     // Splitter sizes are exact only once the window has been laid out.
     const QPoint splits = property("velmoraSplits").toPoint();
     if (!splits.isNull()) {
@@ -271,11 +281,6 @@ void TViewForm::WMStartup()
     // What the start-up shows is settled: a picture decoded while the
     // window was built goes into its first frame.
     Panel2->placeEarlyRequest();
-    // Drawing the icon at each of its sizes is not in the first frame's way.
-    QTimer::singleShot(0, this, [this] {
-        setProgramIcon();
-        emit startUpSettled();
-    });
 }
 
 void TViewForm::setProgramIcon()
