@@ -55,10 +55,9 @@ void EarlyDecode::run()
     std::optional<Aim> aim;
     {
         const std::lock_guard lock(m_mutex);
-        m_decoded = true;
+        m_finished.store(true, std::memory_order_release);
         aim = m_aim;
     }
-    m_finished.store(true, std::memory_order_release);
     if (aim) {
         fitTo(*aim);
     }
@@ -94,7 +93,7 @@ void EarlyDecode::aim(QSize fill, bool aspect)
             return;
         }
         m_aim = Aim{fill, aspect};
-        if (!m_decoded) {
+        if (!finished()) {
             return;   // the decode's thread fits it when done
         }
     }

@@ -72,9 +72,8 @@ private:
     QSize m_natural;
     QImage m_image;
     QImage m_fitted;              // m_image fitted to the aim, when aimed
-    std::mutex m_mutex;           // guards the two below
+    std::mutex m_mutex;           // orders the aim against the decode's end
     std::optional<Aim> m_aim;
-    bool m_decoded = false;
     std::atomic<bool> m_finished{false};
     std::thread m_thread;
 };

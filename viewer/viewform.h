@@ -62,7 +62,6 @@ signals:
     void startUpSettled();
 
 public:
-
     // --- composition -----------------------------------------------------
     QToolBar* MainToolbar = nullptr;
     QToolBar* EncryptToolbar = nullptr;
