@@ -1,5 +1,6 @@
 #include "dialogs/aboutbox.h"
 
+#include "platform/widgets/programicon.h"
 #include "settings/settingsstore.h"
 #include "controls/wlabel.h"
 #include "platform/memstatus.h"
@@ -135,12 +136,12 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
         top += 21;
     }
 
-    OkButton = new QPushButton(QIcon(QStringLiteral(":/icons/close.svg")), QStringLiteral("OK"), this);
+    OkButton = new QPushButton(programIcon(QStringLiteral("close")), QStringLiteral("OK"), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
     OkButton->setGeometry(19, 322, 101, 25);
     OkButton->setDefault(true);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    WebButton = new QPushButton(QIcon(QStringLiteral(":/icons/web.svg")), QStringLiteral("Visit our Web site"), this);
+    WebButton = new QPushButton(programIcon(QStringLiteral("web")), QStringLiteral("Visit our Web site"), this);
     WebButton->setObjectName(QStringLiteral("WebButton"));
     WebButton->setGeometry(135, 322, 166, 25);
     connect(WebButton, &QPushButton::clicked, this, [this] { WebButtonClick(); });

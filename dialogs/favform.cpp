@@ -2,6 +2,7 @@
 
 #include "dialogs/favouritesstore.h"
 #include "dialogs/getfolder.h"
+#include "platform/widgets/programicon.h"
 #include "resources/strings.h"
 
 #include <QIcon>
@@ -26,9 +27,9 @@ TFavForm::TFavForm(const DialogContext& context, QWidget* parent)
     OkButton->setDefault(true);
     AddToButton = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogNewFolder), QStringLiteral("Add &To"), this);
     AddToButton->setGeometry(108, 185, 100, 25);
-    DeleteButton = new QPushButton(QIcon(QStringLiteral(":/icons/delete.svg")), QStringLiteral("Delete &From"), this);
+    DeleteButton = new QPushButton(programIcon(QStringLiteral("delete")), QStringLiteral("Delete &From"), this);
     DeleteButton->setGeometry(211, 185, 100, 25);
-    CancelButton = new QPushButton(QIcon(QStringLiteral(":/icons/close.svg")), QStringLiteral("&Close"), this);
+    CancelButton = new QPushButton(programIcon(QStringLiteral("close")), QStringLiteral("&Close"), this);
     CancelButton->setGeometry(313, 185, 100, 25);
 
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);

@@ -2,6 +2,7 @@
 
 #include "dialogs/favouritesstore.h"
 #include "dialogs/getfolder.h"
+#include "platform/widgets/programicon.h"
 #include "resources/strings.h"
 
 #include <QCheckBox>
@@ -49,7 +50,7 @@ TSelectFolder::TSelectFolder(const DialogContext& context, bool& deleteInputs, Q
     OkButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     OkButton->setGeometry(11, 202, 118, 25);
     OkButton->setDefault(true);
-    FavouritesButton = new QPushButton(QIcon(QStringLiteral(":/icons/favourites.svg")), QStringLiteral("&Favourites"), this);
+    FavouritesButton = new QPushButton(programIcon(QStringLiteral("favourites")), QStringLiteral("&Favourites"), this);
     FavouritesButton->setGeometry(134, 202, 118, 25);
     BrowseButton = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("&Browse"), this);
     BrowseButton->setGeometry(258, 202, 118, 25);

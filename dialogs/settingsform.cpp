@@ -2,6 +2,7 @@
 
 #include "dialogs/dialogsupport.h"
 
+#include "platform/widgets/programicon.h"
 #include "settings/settingsstore.h"
 #include "controls/captionfit.h"
 #include "controls/radiogroup.h"
@@ -84,11 +85,11 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
     DeleteRadioGroup->setGeometry(13, 136, 223, 57);
     DeleteRadioGroup->setItemIndex(0);
 
-    ForgetButton = new QPushButton(QIcon(QStringLiteral(":/icons/unsave.svg")), QStringLiteral("&Unsave Pass Phrase"), Panel1);
+    ForgetButton = new QPushButton(programIcon(QStringLiteral("unsave")), QStringLiteral("&Unsave Pass Phrase"), Panel1);
     ForgetButton->setGeometry(13, 196, 223, 25);
     ForgetButton->setFont(arial);
 
-    CloseButton = new QPushButton(QIcon(QStringLiteral(":/icons/close.svg")), QStringLiteral("&Close"), this);
+    CloseButton = new QPushButton(programIcon(QStringLiteral("close")), QStringLiteral("&Close"), this);
     CloseButton->setGeometry(10, 245, 249, 25);
     CloseButton->setFont(arial);
     CloseButton->setDefault(true);

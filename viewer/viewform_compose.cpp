@@ -7,6 +7,7 @@
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
+#include "platform/widgets/programicon.h"
 #include "resources/strings.h"
 #include "viewer/viewpane.h"
 
@@ -29,7 +30,7 @@ namespace {
 
 QIcon icon(const char* name)
 {
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+    return programIcon(QLatin1String(name));
 }
 
 // A hint is the tooltip and the status-bar text joined by a bar; without a

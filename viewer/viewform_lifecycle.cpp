@@ -2,6 +2,7 @@
 // at the end, the application-wide error handler, hints and help.
 #include "viewer/viewform.h"
 
+#include "platform/widgets/programicon.h"
 #include "viewer/keyboardaccess.h"
 
 #include "settings/settingsstore.h"
@@ -287,7 +288,7 @@ void TViewForm::setProgramIcon()
 {
     if (!m_programIconSet) {
         m_programIconSet = true;
-        setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
+        setWindowIcon(programIcon(QStringLiteral("velmora")));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/widgets/programstyle.h"
 
-#include <QFile>
+#include "platform/widgets/programicon.h"
+
 #include <QPainter>
 #include <QStyleOption>
 #include <QToolBar>
@@ -16,9 +17,9 @@ bool isToolBar(const QWidget* widget)
     return qobject_cast<const QToolBar*>(widget) != nullptr;
 }
 
-// The program's file for a standard icon it draws itself; empty when the
+// The program's icon for a standard icon it draws itself; empty when the
 // desktop's serves.
-QString iconFile(QStyle::StandardPixmap icon)
+QString iconName(QStyle::StandardPixmap icon)
 {
     const char* name = nullptr;
     switch (icon) {
@@ -47,7 +48,7 @@ QString iconFile(QStyle::StandardPixmap icon)
     default:
         return {};
     }
-    return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
+    return QLatin1String(name);
 }
 
 } // namespace
@@ -60,13 +61,12 @@ QIcon TProgramStyle::standardIcon(StandardPixmap icon, const QStyleOption* optio
     if (known != m_icons.cend()) {
         return *known;
     }
-    const QString file = iconFile(icon);
-    // Without the program's pictures (a test that does not link them), the
-    // desktop's serve.
-    if (file.isEmpty() || !QFile::exists(file)) {
+    const QString name = iconName(icon);
+    const QIcon own = name.isEmpty() ? QIcon() : programIcon(name);
+    if (own.isNull()) {
         return QProxyStyle::standardIcon(icon, option, widget);
     }
-    return *m_icons.insert(icon, QIcon(file));
+    return *m_icons.insert(icon, own);
 }
 
 const QPixmap& TProgramStyle::dockTile() const

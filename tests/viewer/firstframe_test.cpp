@@ -23,9 +23,9 @@ class FirstFrameTest : public ViewerTest {};
 // Reading any file through the toolkit's picture readers makes it load every
 // reader installed (TIFF, WebP and the rest, with their libraries), which
 // would delay every start; the first frame, toolbars, browser icons and a
-// photo named on the command line, needs none of them, nor the trash's
-// library.
-TEST_F(FirstFrameTest, LoadsNoneOfTheToolkitsPictureReadersNorTheTrash)
+// photo named on the command line, needs none of them, nor the SVG reader
+// (its icons were drawn at build time), nor the trash's library.
+TEST_F(FirstFrameTest, LoadsNoneOfTheToolkitsPictureReadersNorSvgNorTheTrash)
 {
     const QString photo = testsupport::corpusDir() + "/jpeg/ljt_testorig.jpg";
     ASSERT_TRUE(QFile::exists(photo));
@@ -41,6 +41,7 @@ TEST_F(FirstFrameTest, LoadsNoneOfTheToolkitsPictureReadersNorTheTrash)
     }
     ASSERT_FALSE(mapped("/imageformats/")) << "loaded before the window";
     ASSERT_FALSE(mapped("/libgio-2.0")) << "loaded before the window";
+    ASSERT_FALSE(mapped("/libQt6Svg")) << "loaded before the window";
 
     start({photo});
     QCoreApplication::processEvents();
@@ -51,6 +52,8 @@ TEST_F(FirstFrameTest, LoadsNoneOfTheToolkitsPictureReadersNorTheTrash)
     ASSERT_FALSE(frame.isNull());
     EXPECT_FALSE(mapped("/imageformats/"));
     EXPECT_FALSE(mapped("/libgio-2.0"));
+    EXPECT_FALSE(mapped("/iconengines/"));
+    EXPECT_FALSE(mapped("/libQt6Svg"));
     EXPECT_TRUE(messages.empty());
 }
 
