@@ -14,6 +14,7 @@
 #include "viewer/viewform.h"
 #include "viewer/viewpane.h"
 
+#include <QBackingStore>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -104,6 +105,13 @@ int main(int argc, char** argv)
             Qt::SingleShotConnection);
         app.handleTerminationSignals([&viewForm] { viewForm.close(); });
         viewForm.show();
+        // The window's backing store is made now rather than at the first
+        // paint, so that the X server sets up its side of it (shared memory
+        // and a pixmap of the window's size, all fresh pages) while the
+        // deferred start-up runs.
+        if (QBackingStore* store = viewForm.backingStore()) {
+            store->resize(viewForm.size());
+        }
         exitCode = TApplication::exec();
         if (settingsForm) {
             settingsForm->FormDestroy();

@@ -5,14 +5,19 @@
 #include "viewer/fitting.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <sys/stat.h>
 
 EarlyDecode::EarlyDecode(const QString& path, QSize bound)
     : m_path(path)
     , m_bound(bound)
-    , m_thread([this] { run(); })
 {
+    // The toolkit takes the first thread that asks for its thread object as
+    // the program's main thread. Started before the toolkit, the decode must
+    // not be that thread: the caller asks first.
+    QThread::currentThread();
+    m_thread = std::thread([this] { run(); });
 }
 
 EarlyDecode::~EarlyDecode()
