@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QThread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 EarlyDecode::EarlyDecode(const QString& path, QSize bound)
     : m_path(path)
@@ -56,6 +58,10 @@ std::optional<EarlyDecode::FileId> EarlyDecode::idOf(const QString& path)
 
 void EarlyDecode::run()
 {
+    // The window's thread and the X server answering it come first: the
+    // picture is needed only once the window is built, and a thread of its
+    // own nice level still has a core whenever the window's thread waits.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     decode();
     std::optional<Aim> aim;
     {
