@@ -11,8 +11,8 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOption>
+#include <QVarLengthArray>
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -23,17 +23,17 @@ QString svgFile(const QString& name)
     return QStringLiteral(":/icons/%1.svg").arg(name);
 }
 
-const BakedIcon* findBaked(const QString& name, QSize size)
+using BakedSizes = QVarLengthArray<const BakedIcon*, 2>;
+
+BakedSizes bakedSizesOf(const QString& name)
 {
-    if (size.width() != size.height()) {
-        return nullptr;
-    }
+    BakedSizes sizes;
     for (const BakedIcon& baked : bakedIcons()) {
-        if (baked.size == size.width() && name == QLatin1String(baked.name)) {
-            return &baked;
+        if (name == QLatin1String(baked.name)) {
+            sizes.append(&baked);
         }
     }
-    return nullptr;
+    return sizes;
 }
 
 // Serves the baked pixels where they fit and the toolkit's SVG icon
@@ -41,11 +41,11 @@ const BakedIcon* findBaked(const QString& name, QSize size)
 // as the SVG icon engine makes them.
 class BakedIconEngine final : public QIconEngine {
 public:
-    explicit BakedIconEngine(QString name) : m_name(std::move(name)) {}
+    BakedIconEngine(QString name, BakedSizes baked) : m_name(std::move(name)), m_baked(std::move(baked)) {}
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        const BakedIcon* baked = findBaked(m_name, size);
+        const BakedIcon* baked = find(size);
         if (baked == nullptr) {
             return drawn().pixmap(size, 1.0, mode, state);
         }
@@ -71,7 +71,7 @@ public:
 
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        if (const BakedIcon* baked = findBaked(m_name, size)) {
+        if (const BakedIcon* baked = find(size)) {
             return QSize(baked->width, baked->height);
         }
         return drawn().actualSize(size, mode, state);
@@ -86,12 +86,22 @@ public:
         painter->drawPixmap(rect, pixmap(size, mode, state));
     }
 
-    QIconEngine* clone() const override { return new BakedIconEngine(m_name); }
+    QIconEngine* clone() const override { return new BakedIconEngine(m_name, m_baked); }
     QString key() const override { return QStringLiteral("velmora-baked"); }
     // Scalable, as an SVG icon is: no fixed sizes.
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {}; }
 
 private:
+    const BakedIcon* find(QSize size) const
+    {
+        for (const BakedIcon* baked : m_baked) {
+            if (size == QSize(baked->size, baked->size)) {
+                return baked;
+            }
+        }
+        return nullptr;
+    }
+
     QIcon& drawn()
     {
         if (!m_drawn) {
@@ -101,6 +111,7 @@ private:
     }
 
     QString m_name;
+    BakedSizes m_baked; // this icon's entries of the baked table
     std::optional<QIcon> m_drawn;
     QHash<std::pair<const BakedIcon*, int>, QPixmap> m_pixmaps;
 };
@@ -109,10 +120,9 @@ private:
 
 QIcon programIcon(const QString& name)
 {
-    const bool baked = std::any_of(bakedIcons().begin(), bakedIcons().end(),
-                                   [&name](const BakedIcon& icon) { return name == QLatin1String(icon.name); });
-    if (!baked && !QFile::exists(svgFile(name))) {
+    BakedSizes baked = bakedSizesOf(name);
+    if (baked.isEmpty() && !QFile::exists(svgFile(name))) {
         return {};
     }
-    return QIcon(new BakedIconEngine(name));
+    return QIcon(new BakedIconEngine(name, std::move(baked)));
 }
