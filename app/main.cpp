@@ -2,6 +2,7 @@
 // settings dialog, which live until the end of the run.
 #include "crypto/secretmemory.h"
 #include "dialogs/settingsform.h"
+#include "lib/view/earlydecode.h"
 #include "platform/autostart.h"
 #include "platform/fontsahead.h"
 #include "platform/registry/registry.h"
@@ -10,7 +11,6 @@
 #include "platform/widgets/application.h"
 #include "resources/constants.h"
 #include "settings/settingsstore.h"
-#include "viewer/earlydecode.h"
 #include "viewer/viewform.h"
 #include "viewer/viewpane.h"
 

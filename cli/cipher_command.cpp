@@ -1,14 +1,14 @@
 // vlm encrypt and vlm decrypt: the program's file format and key bytes,
 // for scripts and for people at a terminal.
 
+#include "base/einouterror.h"
+#include "base/wipe.h"
 #include "cli/cipher_options.h"
 #include "cli/commands.h"
 #include "cli/passphrase.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
-#include "crypto/wipe.h"
-#include "platform/einouterror.h"
-#include "viewer/batch/cipherbatch.h"
+#include "lib/batch/cipherbatch.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,14 +1,14 @@
 #include "cli/enciphered_input.h"
 
+#include "base/einouterror.h"
+#include "base/wipe.h"
 #include "cli/passphrase.h"
 #include "cli/terminal.h"
 #include "crypto/blowunit.h"
-#include "crypto/wipe.h"
-#include "platform/einouterror.h"
+#include "lib/view/encipheredview.h"
+#include "lib/view/filekind.h"
 #include "platform/picture/pictureformat.h"
 #include "resources/strings.h"
-#include "viewer/encipheredview.h"
-#include "viewer/filekind.h"
 #include "viewer/viewpane.h"
 
 #include <cstdio>

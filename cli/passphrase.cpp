@@ -1,9 +1,9 @@
 #include "cli/passphrase.h"
 
+#include "base/einouterror.h"
+#include "base/wipe.h"
 #include "cli/terminal.h"
-#include "crypto/wipe.h"
 #include "platform/codepage/codepage.h"
-#include "platform/einouterror.h"
 
 #include <QStringDecoder>
 

@@ -2,13 +2,13 @@
 // through the program's own printing code.
 #include "cli/commands.h"
 
+#include "base/einouterror.h"
 #include "cli/enciphered_input.h"
 #include "crypto/blowunit.h"
-#include "platform/einouterror.h"
+#include "lib/print/printjob.h"
+#include "lib/view/encipheredview.h"
+#include "lib/view/filekind.h"
 #include "platform/picture/pictureformat.h"
-#include "viewer/encipheredview.h"
-#include "viewer/filekind.h"
-#include "viewer/print/printjob.h"
 #include "viewer/viewpane.h"
 
 #include <QApplication>

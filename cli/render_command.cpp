@@ -4,8 +4,8 @@
 
 #include "cli/enciphered_input.h"
 #include "crypto/blowunit.h"
+#include "lib/view/filekind.h"
 #include "resources/strings.h"
-#include "viewer/filekind.h"
 #include "viewer/viewpane.h"
 
 #include <QApplication>

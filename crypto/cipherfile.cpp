@@ -1,7 +1,7 @@
 #include "crypto/cipherfile.h"
 
-#include "platform/einouterror.h"
-#include "platform/fileio/fileio.h"
+#include "base/einouterror.h"
+#include "base/fileio.h"
 
 #include <cerrno>
 #include <cstdio>

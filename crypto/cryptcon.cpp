@@ -1,6 +1,6 @@
 #include "crypto/cryptcon.h"
 
-#include "crypto/wipe.h"
+#include "base/wipe.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "crypto/passstore.h"
 
+#include "base/wipe.h"
 #include "crypto/blowunit.h"
 #include "crypto/storagekey.h"
-#include "crypto/wipe.h"
 
 #include <algorithm>
 #include <array>

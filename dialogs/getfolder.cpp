@@ -1,6 +1,6 @@
 #include "dialogs/getfolder.h"
 
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
 

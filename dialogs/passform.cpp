@@ -2,7 +2,7 @@
 
 #include "dialogs/dialogsupport.h"
 
-#include "crypto/wipe.h"
+#include "base/wipe.h"
 #include "dialogs/messagebox.h"
 #include "platform/codepage/codepage.h"
 #include "platform/rtf/rtfreader.h"

@@ -2,10 +2,10 @@
 
 #include "crypto/blowunit.h"
 #include "dialogs/messagebox.h"
+#include "lib/view/encipheredview.h"
+#include "lib/view/filekind.h"
+#include "lib/view/slideshow.h"
 #include "settings/settings.h"
-#include "viewer/encipheredview.h"
-#include "viewer/filekind.h"
-#include "viewer/slideshow.h"
 
 #include <QMainWindow>
 #include <QMessageBox>

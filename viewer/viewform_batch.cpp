@@ -1,20 +1,20 @@
 // The encipher and decipher commands and their output-folder question. The
-// rules of a batch live in viewer/batch (shared with vlm); here are the
+// rules of a batch live in lib/batch (shared with vlm); here are the
 // window's answers to its questions and its progress in the status bar.
 #include "viewer/viewform.h"
 
+#include "base/wipe.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
-#include "crypto/wipe.h"
-#include "dialogs/favouritesstore.h"
 #include "dialogs/selfolder.h"
+#include "lib/batch/cipherbatch.h"
+#include "lib/favourites/favouritesstore.h"
 #include "platform/codepage/codepage.h"
 #include "platform/paths.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/strings.h"
-#include "viewer/batch/cipherbatch.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -4,15 +4,15 @@
 
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
-#include "platform/widgets/filelistbox.h"
-#include "resources/constants.h"
-#include "resources/strings.h"
+#include "lib/view/encipheredview.h"
+#include "lib/view/slideprefetch.h"
 #include "platform/codepage/codepage.h"
 #include "platform/paths.h"
 #include "platform/picture/pictureformat.h"
 #include "platform/secrettext.h"
-#include "viewer/encipheredview.h"
-#include "viewer/slideprefetch.h"
+#include "platform/widgets/filelistbox.h"
+#include "resources/constants.h"
+#include "resources/strings.h"
 #include "viewer/viewpane.h"
 
 #include <QAction>

@@ -5,11 +5,11 @@
 #include "platform/widgets/programicon.h"
 #include "viewer/keyboardaccess.h"
 
-#include "settings/settingsstore.h"
+#include "base/einouterror.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
+#include "lib/view/slideprefetch.h"
 #include "platform/autostart.h"
-#include "platform/einouterror.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/secrettext.h"
@@ -18,7 +18,7 @@
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/strings.h"
-#include "viewer/slideprefetch.h"
+#include "settings/settingsstore.h"
 #include "viewer/viewpane.h"
 
 #include <QApplication>

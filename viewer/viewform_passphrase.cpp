@@ -2,13 +2,13 @@
 // between runs, and restoring a remembered one at start-up.
 #include "viewer/viewform.h"
 
-#include "settings/settingsstore.h"
 #include "crypto/passstore.h"
 #include "dialogs/passform.h"
+#include "lib/view/slideprefetch.h"
 #include "platform/codepage/codepage.h"
 #include "platform/registry/registry.h"
 #include "platform/secrettext.h"
-#include "viewer/slideprefetch.h"
+#include "settings/settingsstore.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,15 +2,15 @@
 // box with the web link.
 #include "viewer/viewform.h"
 
+#include "base/einouterror.h"
 #include "controls/timage.h"
 #include "dialogs/aboutbox.h"
-#include "platform/einouterror.h"
+#include "lib/print/printjob.h"
+#include "lib/view/encipheredview.h"
 #include "platform/paths.h"
 #include "platform/picture/pictureformat.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/strings.h"
-#include "viewer/encipheredview.h"
-#include "viewer/print/printjob.h"
 #include "viewer/viewpane.h"
 
 #include <QDate>

@@ -2,16 +2,16 @@
 // keys and mouse press, which it sees before the focused control does.
 #include "viewer/viewform.h"
 
+#include "base/wipe.h"
 #include "controls/atstatusbar.h"
-#include "crypto/wipe.h"
+#include "lib/view/encipheredview.h"
+#include "lib/view/slideprefetch.h"
+#include "lib/view/slideshow.h"
 #include "platform/codepage/codepage.h"
 #include "platform/secrettext.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/strings.h"
-#include "viewer/encipheredview.h"
-#include "viewer/slideprefetch.h"
-#include "viewer/slideshow.h"
 #include "viewer/viewpane.h"
 
 #include <QAction>

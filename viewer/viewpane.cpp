@@ -1,15 +1,15 @@
 #include "viewer/viewpane.h"
 
-#include "viewer/earlydecode.h"
+#include "lib/view/earlydecode.h"
 
 #include "controls/timage.h"
+#include "lib/view/backgrounddecode.h"
+#include "lib/view/filekind.h"
+#include "lib/view/fitting.h"
 #include "platform/codepage/codepage.h"
-#include "platform/secrettext.h"
 #include "platform/rtf/rtfreader.h"
+#include "platform/secrettext.h"
 #include "resources/strings.h"
-#include "viewer/backgrounddecode.h"
-#include "viewer/filekind.h"
-#include "viewer/fitting.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

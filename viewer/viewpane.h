@@ -1,7 +1,8 @@
 #pragma once
 
+#include "lib/view/filekind.h"
+#include "lib/view/slideprefetch.h"
 #include "platform/picture/picturedecoder.h"
-#include "viewer/slideprefetch.h"
 
 #include <QByteArrayView>
 #include <QFrame>
@@ -114,8 +115,7 @@ public:
     PictureResult showDecoded(const SlidePrefetcher::Picture& picture, bool stretch, bool aspect,
                               const std::function<void()>& swapped = {});
 
-    // Text files larger than this are shown up to it, with a note.
-    static constexpr qint64 kTextLimit = qint64(16) << 20;
+    static constexpr qint64 kTextLimit = TextViewLimit;
     // Longer lines are broken for the display.
     static constexpr qsizetype kLongestLine = 4096;
 

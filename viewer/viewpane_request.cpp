@@ -4,8 +4,8 @@
 #include "viewer/viewpane.h"
 
 #include "controls/timage.h"
-#include "viewer/backgrounddecode.h"
-#include "viewer/earlydecode.h"
+#include "lib/view/backgrounddecode.h"
+#include "lib/view/earlydecode.h"
 
 #include <QScrollBar>
 

@@ -8,9 +8,9 @@
 // the pane's fitting settings.
 
 #include "crypto/blowunit.h"
+#include "lib/view/encipheredview.h"
+#include "lib/view/filekind.h"
 #include "platform/picture/pictureformat.h"
-#include "viewer/encipheredview.h"
-#include "viewer/filekind.h"
 #include "viewer/viewpane.h"
 
 #include <QApplication>

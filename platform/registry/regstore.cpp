@@ -2,8 +2,8 @@
 // reading, writing and batching of the file share its lock and its cache.
 #include "platform/registry/regstore.h"
 
-#include "platform/einouterror.h"
-#include "platform/fileio/fileio.h"
+#include "base/einouterror.h"
+#include "base/fileio.h"
 #include "platform/paths.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/widgets/directorylistbox.h"
 
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
 

@@ -1,6 +1,6 @@
 #include "platform/widgets/filelistbox.h"
 
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 
 #include <QCollator>
 #include <QDir>

@@ -1,11 +1,11 @@
 // The favourites store, the favourites dialog and the output-folder dialog.
 
-#include "settings/settingsstore.h"
 #include "dialogs/favform.h"
-#include "dialogs/favouritesstore.h"
 #include "dialogs/getfolder.h"
 #include "dialogs/selfolder.h"
+#include "lib/favourites/favouritesstore.h"
 #include "platform/widgets/directorylistbox.h"
+#include "settings/settingsstore.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"

@@ -1,6 +1,6 @@
 // The store's file: read once, written once per batch, never half written,
 // and a file that cannot be used reported once while the run goes on.
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 #include "platform/registry/registry.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The browser's controls on their own: the file list's mask matcher and the
 // drive box.
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"

@@ -1,4 +1,4 @@
-#include "viewer/filekind.h"
+#include "lib/view/filekind.h"
 #include "viewer/viewpane.h"
 
 #include "controls/timage.h"

@@ -3,13 +3,13 @@
 
 #include "viewerfixture.h"
 
+#include "base/einouterror.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
 #include "dialogs/favform.h"
-#include "dialogs/favouritesstore.h"
 #include "dialogs/passform.h"
 #include "dialogs/selfolder.h"
-#include "platform/einouterror.h"
+#include "lib/favourites/favouritesstore.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
 

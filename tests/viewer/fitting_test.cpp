@@ -1,6 +1,6 @@
+#include "lib/view/filekind.h"
+#include "lib/view/fitting.h"
 #include "platform/picture/pictureformat.h"
-#include "viewer/filekind.h"
-#include "viewer/fitting.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "viewerfixture.h"
 
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 #include "platform/paths.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/directorylistbox.h"

@@ -4,10 +4,10 @@
 #include "crypto/blowunit.h"
 #include "platform/paths.h"
 
+#include "lib/print/printjob.h"
 #include "platform/registry/registry.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
-#include "viewer/print/printjob.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "viewerfixture.h"
 
+#include "base/einouterror.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
 #include "controls/updown.h"
 #include "platform/autostart.h"
-#include "platform/einouterror.h"
 #include "platform/paths.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"

@@ -1,4 +1,4 @@
-#include "viewer/print/printlayout.h"
+#include "lib/print/printlayout.h"
 
 namespace printlayout {
 

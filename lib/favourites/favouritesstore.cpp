@@ -1,4 +1,4 @@
-#include "dialogs/favouritesstore.h"
+#include "lib/favourites/favouritesstore.h"
 
 #include "settings/settingsstore.h"
 #include "platform/registry/registry.h"

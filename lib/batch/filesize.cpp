@@ -1,4 +1,4 @@
-#include "viewer/batch/filesize.h"
+#include "lib/batch/filesize.h"
 
 #include <cerrno>
 

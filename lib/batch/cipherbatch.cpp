@@ -1,7 +1,7 @@
-#include "viewer/batch/cipherbatch.h"
+#include "lib/batch/cipherbatch.h"
 
-#include "platform/einouterror.h"
-#include "viewer/batch/signature.h"
+#include "base/einouterror.h"
+#include "lib/batch/signature.h"
 
 #include <strings.h>
 #include <sys/stat.h>

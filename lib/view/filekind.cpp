@@ -1,4 +1,4 @@
-#include "viewer/filekind.h"
+#include "lib/view/filekind.h"
 
 #include "platform/picture/pictureformat.h"
 #include "resources/constants.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crypto/memorydecipher.h"
-#include "viewer/filekind.h"
+#include "lib/view/filekind.h"
 
 #include <QByteArray>
 #include <QString>

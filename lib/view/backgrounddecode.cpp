@@ -1,4 +1,4 @@
-#include "viewer/backgrounddecode.h"
+#include "lib/view/backgrounddecode.h"
 
 #include "platform/picture/picturedecoder.h"
 

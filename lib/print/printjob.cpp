@@ -1,8 +1,8 @@
-#include "viewer/print/printjob.h"
+#include "lib/print/printjob.h"
 
+#include "lib/print/lineprinter.h"
+#include "lib/print/printlayout.h"
 #include "platform/picture/picturedecoder.h"
-#include "viewer/print/lineprinter.h"
-#include "viewer/print/printlayout.h"
 
 #include <QFile>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "viewer/fitting.h"
+#include "lib/view/fitting.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "viewer/slideprefetch.h"
+#include "lib/view/slideprefetch.h"
 
+#include "base/einouterror.h"
+#include "base/wipe.h"
 #include "crypto/blowunit.h"
-#include "crypto/wipe.h"
-#include "platform/einouterror.h"
+#include "lib/view/encipheredview.h"
+#include "lib/view/fitting.h"
 #include "platform/picture/picturedecoder.h"
-#include "viewer/encipheredview.h"
-#include "viewer/fitting.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,7 @@
-#include "viewer/encipheredview.h"
+#include "lib/view/encipheredview.h"
 
 #include "crypto/cipherfile.h"
 #include "resources/constants.h"
-#include "viewer/viewpane.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,7 +67,7 @@ Deciphered decipher(TCrypto& cipher, const QString& path, const QString& tempFol
     std::uint64_t readLimit = 0;
     switch (result.kind) {
     case fkText:
-        readLimit = std::uint64_t(TViewPane::kTextLimit);
+        readLimit = std::uint64_t(TextViewLimit);
         break;
     case fkRichText:
     case fkImage:

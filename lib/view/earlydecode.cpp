@@ -1,8 +1,8 @@
-#include "viewer/earlydecode.h"
+#include "lib/view/earlydecode.h"
 
+#include "lib/view/fitting.h"
 #include "platform/picture/picturedecoder.h"
 #include "platform/picture/pictureformat.h"
-#include "viewer/fitting.h"
 
 #include <QFile>
 #include <QThread>

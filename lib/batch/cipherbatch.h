@@ -1,8 +1,8 @@
 #pragma once
 
 #include "crypto/blowunit.h"
+#include "lib/batch/filesize.h"
 #include "resources/constants.h"
-#include "viewer/batch/filesize.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "viewer/print/lineprinter.h"
+#include "lib/print/lineprinter.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>

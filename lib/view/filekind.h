@@ -2,6 +2,9 @@
 
 #include <QString>
 
+// Text files larger than this are shown up to it, with a note.
+inline constexpr qint64 TextViewLimit = qint64(16) << 20;
+
 // The kind of a path by its extension.
 enum TFileKind { fkNone = 0, fkText = 1, fkRichText = 2, fkImage = 3, fkEncrypted = 4 };
 

@@ -1,4 +1,4 @@
-#include "viewer/batch/signature.h"
+#include "lib/batch/signature.h"
 
 #include <algorithm>
 #include <array>

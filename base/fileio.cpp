@@ -1,6 +1,6 @@
-#include "platform/fileio/fileio.h"
+#include "base/fileio.h"
 
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 
 #include <fcntl.h>
 #include <unistd.h>
