@@ -58,11 +58,13 @@ std::vector<std::uint8_t> readHead(CipherInputFile& input)
 }
 
 // Reads the rest of the head after the header, then the file.
-agefmt::ReadFully afterHeader(const std::vector<std::uint8_t>& head, std::size_t& offset, CipherInputFile* input)
+agefmt::ReadFully afterHeader(std::span<const std::uint8_t> head, std::size_t& offset, CipherInputFile* input)
 {
-    return [&head, &offset, input](std::uint8_t* buffer, std::size_t capacity) {
+    return [head, &offset, input](std::uint8_t* buffer, std::size_t capacity) {
         const std::size_t fromHead = std::min(capacity, head.size() - offset);
-        std::memcpy(buffer, head.data() + offset, fromHead);
+        if (fromHead != 0) {
+            std::memcpy(buffer, head.data() + offset, fromHead);
+        }
         offset += fromHead;
         std::size_t count = fromHead;
         if (count < capacity && input != nullptr) {
@@ -223,7 +225,9 @@ std::vector<std::uint8_t> AgeWriter::encipher(std::span<const std::uint8_t> plai
         fileKeyOf(fileKey),
         [&](std::uint8_t* buffer, std::size_t capacity) {
             const std::size_t count = std::min(capacity, plaintext.size() - offset);
-            std::memcpy(buffer, plaintext.data() + offset, count);
+            if (count != 0) {
+                std::memcpy(buffer, plaintext.data() + offset, count);
+            }
             offset += count;
             return count;
         },
@@ -276,9 +280,8 @@ DecipheredFile decipherAgeFileToMemory(const std::string& path, std::span<const 
 DecipheredFile decipherAge(std::span<const std::uint8_t> file, std::span<const std::uint8_t> passPhrase,
                            AgeKeyCache& cache, std::uint64_t limit)
 {
-    const std::vector<std::uint8_t> head(file.begin(), file.end());
     std::size_t offset = 0;
-    SecretBuffer fileKey = openHeader(head, passPhrase, cache, offset);
-    return decipherToMemory(fileKeyOf(fileKey), afterHeader(head, offset, nullptr), plaintextSize(file.size() - offset),
+    SecretBuffer fileKey = openHeader(file, passPhrase, cache, offset);
+    return decipherToMemory(fileKeyOf(fileKey), afterHeader(file, offset, nullptr), plaintextSize(file.size() - offset),
                             limit);
 }

@@ -29,7 +29,9 @@ void payload(std::span<const std::uint8_t> bytes)
             kFileKey,
             [&](std::uint8_t* buffer, std::size_t capacity) {
                 const std::size_t count = std::min(capacity, bytes.size() - offset);
-                std::memcpy(buffer, bytes.data() + offset, count);
+                if (count != 0) {
+                    std::memcpy(buffer, bytes.data() + offset, count);
+                }
                 offset += count;
                 return count;
             },

@@ -133,7 +133,8 @@ TEST_F(AgeInterop, WhatTheWriterMakesOpensWithTheTool)
         std::filesystem::remove(folder / "back");
         AgeAtTerminal age({"-d", "-o", folder / "back", folder / "plain.age"});
         ASSERT_EQ(age.run(kPass), 0) << age.screen();
-        EXPECT_EQ(readFile(folder / "back"), plain);
+        // The tool makes its output file at its first byte of plaintext.
+        EXPECT_EQ(std::filesystem::exists(folder / "back") ? readFile(folder / "back") : Bytes(), plain);
     }
 }
 
