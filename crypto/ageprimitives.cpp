@@ -48,13 +48,18 @@ void hkdfSha256(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t>
     }
     char digest[] = "SHA256";
     // OpenSSL takes the buffers as non-const but only reads them.
-    const OSSL_PARAM params[] = {
+    OSSL_PARAM params[] = {
         OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
         OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<std::uint8_t*>(ikm.data()), ikm.size()),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt.data()), salt.size()),
         OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()), info.size()),
         OSSL_PARAM_construct_end(),
+        OSSL_PARAM_construct_end(),
     };
+    // No salt is HKDF's salt of zero bytes; OpenSSL refuses an empty one.
+    if (!salt.empty()) {
+        params[3] = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt.data()),
+                                                      salt.size());
+    }
     const int done = EVP_KDF_derive(context, out.data(), out.size(), params);
     EVP_KDF_CTX_free(context);
     if (done != 1) {

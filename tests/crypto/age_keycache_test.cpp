@@ -80,7 +80,7 @@ TEST(AgeKeyCache, KeysAgreeWithAnUncachedDerivation)
 TEST(AgeKeyCache, TwoThreadsAskingForOneKeyDeriveItOnce)
 {
     AgeKeyCache cache;
-    const Bytes file = AgeWriter(phrase(kPass), 16).encipher(bytesOf("slide"));
+    const Bytes file = AgeWriter(phrase(kPass), 15).encipher(bytesOf("slide"));
     Bytes seen[2];
     std::thread helper([&] { seen[1] = plainOf(decipherAge(file, phrase(kPass), cache, 100)); });
     seen[0] = plainOf(decipherAge(file, phrase(kPass), cache, 100));
