@@ -282,6 +282,11 @@ TEST(AgeFormat, MalformedHeadersAreRefusedWithTheirError)
         {"body line of 65 columns", version + args + std::string(65, 'A') + "\n\n" + mac, AgeError::Damaged},
         {"body of one full line without its final line", version + args + full64 + "\n" + mac, AgeError::Damaged},
         {"no body line", version + args + mac, AgeError::Damaged},
+        // In stanzas of other types, where no size check would catch them.
+        {"padding in another stanza's body",
+         version + "-> X25519 abc\n3aKjozt9agh7jGmvOKvR4iax41Wl4zj95MKK4X9JuWc=\n" + mac, AgeError::Damaged},
+        {"a 68-column line in another stanza's body", version + "-> other\n" + std::string(68, 'A') + "\n\n" + mac,
+         AgeError::Damaged},
         {"two scrypt stanzas", version + args + body + args + body + mac, AgeError::Damaged},
         {"scrypt beside X25519", version + x25519 + args + body + mac, AgeError::Damaged},
         {"scrypt stanza in capitals", withArgs("-> SCRYPT " + salt + " 4\n"), AgeError::PublicKeyRecipients},
@@ -307,6 +312,44 @@ TEST(AgeFormat, MalformedHeadersAreRefusedWithTheirError)
     // Only "as written" and "MAC of another header" reach the derivation
     // (the first derives, the second finds its key in the cache).
     EXPECT_EQ(cache.derivations(), 1u);
+}
+
+TEST(AgeFormat, AScryptStanzaBesideAnotherIsRefusedUnderAValidMac)
+{
+    // Headers made by hand under a known file key, each with the MAC that
+    // key gives: only the rule of one stanza can refuse them.
+    AgeKeyCache cache;
+    const std::array<std::uint8_t, 16> fileKey{'k', 'n', 'o', 'w', 'n', ' ', 'f', 'i', 'l', 'e', ' ', 'k', 'e', 'y'};
+    agefmt::ScryptStanza stanza;
+    stanza.workFactor = kFastWorkFactor;
+    stanza.salt[0] = 42;
+    std::array<std::uint8_t, 32> wrappingKey{};
+    deriveAgeWrappingKey(phrase(kPass), stanza.salt, stanza.workFactor, wrappingKey);
+    agefmt::ChaChaPoly(wrappingKey).seal(std::array<std::uint8_t, 12>{}, fileKey, stanza.wrappedKey.data());
+    const std::string scrypt = "-> scrypt " + agefmt::encodeBase64(stanza.salt) + " 4\n"
+                               + agefmt::encodeBase64(stanza.wrappedKey) + "\n";
+    const std::string other = "-> X25519 O6DLx/wDIawpUC978NSPjYvrfDtJVnZApXKp4FMPHCY\n"
+                              "3aKjozt9agh7jGmvOKvR4iax41Wl4zj95MKK4X9JuWc\n";
+    // An empty payload under the file key.
+    const std::array<std::uint8_t, 16> nonce{};
+    std::array<std::uint8_t, 32> payloadKey{};
+    agefmt::hkdfSha256(fileKey, nonce, "payload", payloadKey);
+    Bytes payload(nonce.begin(), nonce.end());
+    payload.resize(32);
+    agefmt::ChaChaPoly(payloadKey).seal(std::array<std::uint8_t, 12>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {},
+                                        payload.data() + 16);
+    const auto fileOf = [&](const std::string& stanzas) {
+        const std::string covered = std::string(agefmt::kVersionLine) + stanzas + "---";
+        const std::string header =
+            covered + " " + agefmt::encodeBase64(agefmt::headerMac(fileKey, bytesOf(covered))) + "\n";
+        Bytes file = bytesOf(header);
+        file.insert(file.end(), payload.begin(), payload.end());
+        return file;
+    };
+    EXPECT_EQ(openError(fileOf(scrypt), kPass, cache), std::nullopt);
+    EXPECT_EQ(openError(fileOf(scrypt + scrypt), kPass, cache), AgeError::Damaged);
+    EXPECT_EQ(openError(fileOf(scrypt + other), kPass, cache), AgeError::Damaged);
+    EXPECT_EQ(openError(fileOf(other + scrypt), kPass, cache), AgeError::Damaged);
 }
 
 TEST(AgeFormat, ALongHeaderIsRefusedWithoutReadingPastIt)
