@@ -1,6 +1,5 @@
 #include "viewer/slideprefetch.h"
 
-#include "crypto/blowunit.h"
 #include "crypto/wipe.h"
 #include "platform/einouterror.h"
 #include "platform/picture/picturedecoder.h"
@@ -93,17 +92,13 @@ SlidePrefetcher::Result SlidePrefetcher::decode(const Request& request, std::str
     // deciphers one; the plaintext is wiped when this returns.
     enciphered::Deciphered plain;
     if (request.enciphered) {
-        TBlowFish cipher;
-        cipher.setInputType(TSourceType::SourceByteArray);
-        cipher.setCipherMode(TCipherMode::ECBMode);
-        cipher.setKey(key);
-        secureWipe(key);
         try {
-            plain = enciphered::decipher(cipher, request.path, QString(), decoder.memoryLimit());
+            plain = enciphered::decipherForViewing(request.path, key, QString(), decoder.memoryLimit());
         } catch (const EInOutError&) {
+            secureWipe(key);
             return result;
         }
-        cipher.setKey({});
+        secureWipe(key);
         if (plain.noKey || plain.kind != fkImage || !decoder.open(plain.bytes(), pictureFormatForPath(plain.name)).ok()) {
             decoder.close();   // it may still look at the plaintext
             return result;
