@@ -8,20 +8,18 @@
 #include "cli/passphrase.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
+#include "cli/vlmtexts.h"
+#include "crypto/secretmemory.h"
 #include "lib/batch/cipherbatch.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
-
 #include <vector>
 
 namespace {
-
-// The pass phrase dialog's limits.
-constexpr std::size_t kMinNewPassPhrase = 10;
-constexpr std::size_t kMaxNewPassPhrase = 56;
 
 constexpr int kInterruptedStatus = 130;
 
@@ -37,15 +35,21 @@ public:
     int run();
 
 private:
-    const char* name() const { return m_options.encipher ? "encrypt" : "decrypt"; }
+    const char* label() const { return m_options.encipher ? "vlm encrypt" : "vlm decrypt"; }
     void report(const std::string& file, const std::string& message);
-    int obtainKey(std::string& key);
     batch::Hooks hooks(int& status);
 
     const CipherOptions& m_options;
     ProgressLine m_progress;
     batch::CipherBatch m_batch;
 };
+
+std::string format(VlmText text, const std::string& detail)
+{
+    char line[4096];
+    std::snprintf(line, sizeof line, vlmText(text), detail.c_str());
+    return line;
+}
 
 std::string nameOf(const std::string& path)
 {
@@ -56,50 +60,7 @@ std::string nameOf(const std::string& path)
 void CipherCommand::report(const std::string& file, const std::string& message)
 {
     m_progress.clear();
-    std::fprintf(stderr, "vlm %s: %s: %s\n", name(), file.c_str(), message.c_str());
-}
-
-// Returns 0 with the key bytes, or the exit status after reporting why not.
-int CipherCommand::obtainKey(std::string& key)
-{
-    std::string text;
-    try {
-        text = m_options.passFile.empty() ? passphrase::askAtTerminal(m_options.encipher)
-                                          : passphrase::readPassFile(m_options.passFile);
-    } catch (const EInOutError& e) {
-        std::fprintf(stderr, "vlm %s: pass phrase file %s\n", name(), e.what());
-        return 1;
-    } catch (const passphrase::NoPassPhraseSource& e) {
-        std::fprintf(stderr, "vlm %s: %s\n", name(), e.what());
-        return 2;
-    } catch (const passphrase::PassPhraseError& e) {
-        std::fprintf(stderr, "vlm %s: %s\n", name(), e.what());
-        return 1;
-    }
-    std::optional<std::string> bytes = passphrase::keyBytes(text);
-    secureWipe(text);
-    if (!bytes) {
-        std::fprintf(stderr, "vlm %s: the pass phrase has a character that Windows-1252 cannot encode\n", name());
-        return 1;
-    }
-    key = std::move(*bytes);
-    const std::size_t minimum = m_options.encipher ? kMinNewPassPhrase : TBlowFish::kMinKeyLength;
-    const std::size_t maximum = m_options.encipher ? kMaxNewPassPhrase : TBlowFish::kMaxKeyLength;
-    const char* problem = nullptr;
-    if (key.find('\0') != std::string::npos) {
-        problem = "the pass phrase has a zero character";
-    } else if (m_options.encipher && key.size() < minimum) {
-        problem = "The Pass Phrase must be at least 10 characters. Please try again.";
-    } else if (key.size() < minimum || key.size() > maximum) {
-        problem = m_options.encipher ? "the pass phrase must have at most 56 characters"
-                                     : "the pass phrase must have 8 to 65 characters";
-    }
-    if (problem != nullptr) {
-        secureWipe(key);
-        std::fprintf(stderr, "vlm %s: %s\n", name(), problem);
-        return 1;
-    }
-    return 0;
+    std::fprintf(stderr, "%s: %s: %s\n", label(), file.c_str(), message.c_str());
 }
 
 // A script gets a line for every file not done, and status 1 unless the
@@ -119,20 +80,20 @@ batch::Hooks CipherCommand::hooks(int& status)
         if (m_options.force) {
             return true;
         }
-        report(files[index], output + " already exists (--force replaces it)");
+        report(files[index], format(VlmText::AlreadyExists, output));
         status = 1;
         return false;
     };
     hooks.skipped = [this, &files, &status](std::size_t index, batch::SkipReason reason, int error) {
         switch (reason) {
         case batch::SkipReason::Empty:
-            report(files[index], "empty, skipped");
+            report(files[index], vlmText(VlmText::EmptySkipped));
             return;
         case batch::SkipReason::NotCipherName:
-            report(files[index], "not a .kqf file name");
+            report(files[index], vlmText(VlmText::NotCipherName));
             break;
         case batch::SkipReason::Unopenable:
-            report(files[index], error == EINVAL ? "not a regular file" : std::strerror(error));
+            report(files[index], error == EINVAL ? vlmText(VlmText::NotRegularFile) : std::strerror(error));
             break;
         }
         status = 1;
@@ -156,13 +117,10 @@ batch::Hooks CipherCommand::hooks(int& status)
 int CipherCommand::run()
 {
     terminal::catchInterrupts();
-    std::string key;
-    try {
-        if (const int status = obtainKey(key); status != 0) {
-            return status;
-        }
-    } catch (const terminal::Interrupted&) {
-        return kInterruptedStatus;
+    SecretString key;
+    const passphrase::KeyUse use = m_options.encipher ? passphrase::KeyUse::Encipher : passphrase::KeyUse::Decipher;
+    if (const int status = passphrase::obtainKey(use, m_options.passFile, label(), key); status != 0) {
+        return status;
     }
     m_batch.setKey(key);
     secureWipe(key);
@@ -172,7 +130,8 @@ int CipherCommand::run()
     const batch::Outcome outcome = m_batch.run(m_options.files, hooks(status));
     m_progress.clear();
     if (outcome.interrupted) {
-        report(m_options.files[outcome.processed + outcome.skipped + outcome.failed], "interrupted; no result written");
+        report(m_options.files[outcome.processed + outcome.skipped + outcome.failed],
+               vlmText(VlmText::InterruptedNoResult));
         return kInterruptedStatus;
     }
     if (outcome.stopped || terminal::interrupted()) {
@@ -183,8 +142,7 @@ int CipherCommand::run()
         return 1;
     }
     for (const std::string& output : outcome.suspicious) {
-        std::fprintf(stderr, "vlm %s: %s: does not look like its kind; was the pass phrase right?\n", name(),
-                     output.c_str());
+        report(output, vlmText(VlmText::LooksWrong));
     }
     return status;
 }
@@ -192,17 +150,8 @@ int CipherCommand::run()
 int runCipher(bool encipher, int argc, char** argv)
 {
     CipherOptions options;
-    switch (parseCipherOptions(encipher, argc, argv, options)) {
-    case ParseResult::Help:
-        printCipherHelp(encipher);
-        return 0;
-    case ParseResult::Version:
-        std::printf("vlm %s\n", kVlmVersion);
-        return 0;
-    case ParseResult::BadUsage:
-        return 2;
-    case ParseResult::Run:
-        break;
+    if (const std::optional<int> status = parseCipherOptions(encipher, argc, argv, options)) {
+        return *status;
     }
     CipherCommand command(options);
     return command.run();

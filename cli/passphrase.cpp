@@ -3,11 +3,14 @@
 #include "base/einouterror.h"
 #include "base/wipe.h"
 #include "cli/terminal.h"
+#include "crypto/passphraserule.h"
 #include "platform/codepage/codepage.h"
+#include "resources/strings.h"
 
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,17 +74,17 @@ std::string readPassFile(const std::string& path)
 std::string askAtTerminal(bool confirm)
 {
     std::string first;
-    if (!terminal::askHidden("Pass phrase: ", first)) {
+    if (!terminal::askHidden(vlmText(VlmText::PassPhrasePrompt), first)) {
         throw NoPassPhraseSource();
     }
     if (confirm) {
         std::string second;
-        terminal::askHidden("Confirm pass phrase: ", second);
+        terminal::askHidden(vlmText(VlmText::ConfirmPrompt), second);
         const bool same = first == second;
         secureWipe(second);
         if (!same) {
             secureWipe(first);
-            throw PassPhraseError("The Pass Phrases do not match. Try again.");
+            throw PassPhraseError(LoadStr(Msg::PassPhrasesDiffer).toStdString());
         }
     }
     return first;
@@ -104,6 +107,75 @@ std::optional<std::string> keyBytes(const std::string& text)
     std::string key(encoded->constData(), static_cast<std::size_t>(encoded->size()));
     encoded->fill('\0');
     return key;
+}
+
+namespace {
+
+// Why the key cannot be used for use; nothing when it can.
+std::string keyProblem(KeyUse use, const SecretString& key)
+{
+    char text[160];
+    if (use == KeyUse::View) {
+        return {};
+    }
+    if (key.find('\0') != SecretString::npos) {
+        return vlmText(VlmText::ZeroCharacter);
+    }
+    if (use == KeyUse::Encipher) {
+        if (key.size() < passphraserule::kMinNew) {
+            return LoadStr(Msg::PassPhraseTooShort).toStdString();
+        }
+        if (key.size() > passphraserule::kMaxNew) {
+            std::snprintf(text, sizeof text, vlmText(VlmText::NewPassPhraseTooLong), passphraserule::kMaxNew);
+            return text;
+        }
+        return {};
+    }
+    if (key.size() < TBlowFish::kMinKeyLength || key.size() > TBlowFish::kMaxKeyLength) {
+        std::snprintf(text, sizeof text, vlmText(VlmText::KeyLength), TBlowFish::kMinKeyLength,
+                      TBlowFish::kMaxKeyLength);
+        return text;
+    }
+    return {};
+}
+
+} // namespace
+
+int obtainKey(KeyUse use, const std::string& passFile, const char* label, SecretString& key)
+{
+    std::string text;
+    // An interrupted prompt gives the terminal its echo back.
+    terminal::catchInterrupts();
+    try {
+        text = passFile.empty() ? askAtTerminal(use == KeyUse::Encipher) : readPassFile(passFile);
+    } catch (const EInOutError& e) {
+        std::fprintf(stderr, "%s: ", label);
+        std::fprintf(stderr, vlmText(VlmText::PassFileUnreadable), e.what());
+        std::fputc('\n', stderr);
+        return 1;
+    } catch (const NoPassPhraseSource& e) {
+        std::fprintf(stderr, "%s: %s\n", label, e.what());
+        return 2;
+    } catch (const PassPhraseError& e) {
+        std::fprintf(stderr, "%s: %s\n", label, e.what());
+        return 1;
+    } catch (const terminal::Interrupted&) {
+        return 130;
+    }
+    std::optional<std::string> bytes = keyBytes(text);
+    secureWipe(text);
+    if (!bytes) {
+        std::fprintf(stderr, "%s: %s\n", label, vlmText(VlmText::NotWindows1252));
+        return 1;
+    }
+    key.assign(bytes->data(), bytes->size());
+    secureWipe(*bytes);
+    if (const std::string problem = keyProblem(use, key); !problem.empty()) {
+        secureWipe(key);
+        std::fprintf(stderr, "%s: %s\n", label, problem.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace passphrase

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "cli/vlmtexts.h"
+#include "crypto/secretmemory.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,7 +21,7 @@ public:
 class NoPassPhraseSource : public PassPhraseError {
 public:
     NoPassPhraseSource()
-        : PassPhraseError("no pass phrase: give --pass-file FILE or run at a terminal")
+        : PassPhraseError(vlmText(VlmText::NoPassPhraseSource))
     {
     }
 };
@@ -37,5 +40,19 @@ std::string askAtTerminal(bool confirm);
 // when it is not valid UTF-8) and encoded in Windows-1252, as the program
 // does. Nothing when a character has no Windows-1252 code.
 std::optional<std::string> keyBytes(const std::string& text);
+
+// What the key is for, which decides how it is asked for and checked.
+enum class KeyUse {
+    Encipher,   // asked twice; a new pass phrase's length
+    Decipher,   // any key the cipher takes
+    View,       // anything: a key the cipher cannot use shows what a wrong one shows
+};
+
+// The key bytes of the pass phrase, from the first line of passFile or,
+// without one, asked at the terminal. Returns 0 with the key, or the exit
+// status after saying why not on standard error, the line starting with
+// label (e.g. "vlm encrypt"): 1 for a pass phrase that cannot be used, 2
+// when there is none to be had, 130 when interrupted.
+int obtainKey(KeyUse use, const std::string& passFile, const char* label, SecretString& key);
 
 } // namespace passphrase

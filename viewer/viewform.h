@@ -273,9 +273,6 @@ private:
     // Gives the commands back as without a show after a reset of another area.
     void leaveShowCommands();
     std::unique_ptr<QPrinter> printer();
-    // The shown picture decoded afresh from its file, or from its plaintext
-    // for an enciphered one, onto the page; false when that cannot be done.
-    bool printFullPicture(QPrinter& device, const QString& listPath);
 
     TSettingsForm* m_settings = nullptr;
     QString m_startFolder;   // the command line's relative paths start here

@@ -1,5 +1,6 @@
 #include "lib/view/encipheredview.h"
 
+#include "crypto/blowunit.h"
 #include "crypto/cipherfile.h"
 #include "resources/constants.h"
 
@@ -86,6 +87,29 @@ Deciphered decipher(TCrypto& cipher, const QString& path, const QString& tempFol
         result.file = rawBytes(path, readLimit);
     }
     return result;
+}
+
+Deciphered decipherForViewing(const QString& path, std::string_view key, const QString& tempFolder, qint64 limit,
+                              bool parallel)
+{
+    TBlowFish cipher;
+    cipher.setInputType(TSourceType::SourceByteArray);
+    cipher.setCipherMode(TCipherMode::ECBMode);
+    cipher.setKey(key);
+    // The component lets go of its key whichever way the run ends.
+    struct KeyDropped {
+        TBlowFish& cipher;
+        ~KeyDropped() { cipher.setKey({}); }
+    } dropped{cipher};
+    CipherFactory helpers;
+    if (parallel) {
+        helpers = [key] {
+            auto helper = std::make_unique<TBlowFish>();
+            helper->setKey(key);
+            return helper;
+        };
+    }
+    return decipher(cipher, path, tempFolder, limit, helpers);
 }
 
 } // namespace enciphered

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string_view>
+
 class TCrypto;
 
 // Showing an enciphered file: it is deciphered into memory and shown by the
@@ -44,5 +46,13 @@ struct Deciphered {
 // Helpers, when given, decipher parts of a large file on other cores.
 Deciphered decipher(TCrypto& cipher, const QString& path, const QString& tempFolder, qint64 limit,
                     const CipherFactory& helpers = {});
+
+// Deciphering for viewing: the one place where an enciphered file's content
+// becomes plaintext for the view pane, the printer and the slide show. key
+// is the pass phrase's key bytes (Windows-1252); no copy of it is kept once
+// this returns. Helpers on other cores take part in a large file when
+// parallel is set. Raises EInOutError as decipher does.
+Deciphered decipherForViewing(const QString& path, std::string_view key, const QString& tempFolder, qint64 limit,
+                              bool parallel = false);
 
 } // namespace enciphered

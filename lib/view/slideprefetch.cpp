@@ -2,9 +2,6 @@
 
 #include "base/einouterror.h"
 #include "base/wipe.h"
-#include "crypto/blowunit.h"
-#include "lib/view/encipheredview.h"
-#include "lib/view/fitting.h"
 #include "platform/picture/picturedecoder.h"
 
 #include <QFileInfo>
@@ -93,17 +90,13 @@ SlidePrefetcher::Result SlidePrefetcher::decode(const Request& request, std::str
     // deciphers one; the plaintext is wiped when this returns.
     enciphered::Deciphered plain;
     if (request.enciphered) {
-        TBlowFish cipher;
-        cipher.setInputType(TSourceType::SourceByteArray);
-        cipher.setCipherMode(TCipherMode::ECBMode);
-        cipher.setKey(key);
-        secureWipe(key);
         try {
-            plain = enciphered::decipher(cipher, request.path, QString(), decoder.memoryLimit());
+            plain = enciphered::decipherForViewing(request.path, key, QString(), decoder.memoryLimit());
         } catch (const EInOutError&) {
+            secureWipe(key);
             return result;
         }
-        cipher.setKey({});
+        secureWipe(key);
         if (plain.noKey || plain.kind != fkImage || !decoder.open(plain.bytes(), pictureFormatForPath(plain.name)).ok()) {
             decoder.close();   // it may still look at the plaintext
             return result;

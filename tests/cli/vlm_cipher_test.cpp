@@ -60,12 +60,23 @@ TEST(VlmUsage, ExitStatusAndMessages)
         {{"--version"}, 0, "vlm " VELMORA_PROJECT_VERSION "\n", ""},
         {{"--help"}, 0, "encrypt", ""},
         {{"frobnicate"}, 2, "", "vlm: unknown command \"frobnicate\""},
+        {{"--bogus", "encrypt"}, 2, "", "vlm: Unknown option 'bogus'.\nTry \"vlm --help\"."},
         {{"encrypt"}, 2, "", "vlm encrypt: no file given"},
-        {{"decrypt", "--bogus", "x.kqf"}, 2, "", "vlm decrypt: unknown option --bogus"},
-        {{"encrypt", "x", "-o"}, 2, "", "vlm encrypt: option -o needs a value"},
+        // The parser's words for unknown options and missing values.
+        {{"decrypt", "--bogus", "x.kqf"}, 2, "", "vlm decrypt: Unknown option 'bogus'.\nTry \"vlm decrypt --help\"."},
+        {{"encrypt", "x", "-o"}, 2, "", "vlm encrypt: Missing value after '-o'."},
+        {{"encrypt", "--pass-file"}, 2, "", "vlm encrypt: Missing value after '--pass-file'."},
         {{"encrypt", "--help"}, 0, "Usage: vlm encrypt", ""},
+        {{"encrypt", "-h"}, 0, "10 to 56 characters", ""},
         {{"decrypt", "--version"}, 0, "vlm " VELMORA_PROJECT_VERSION "\n", ""},
         {{"encrypt", "somefile"}, 2, "", "vlm encrypt: no pass phrase"},
+        // The helpers' command lines, through the same parser.
+        {{"render", "--help"}, 0, "Usage: vlm render [OPTION]... FILE OUT.png", ""},
+        {{"render", "--version"}, 0, "vlm " VELMORA_PROJECT_VERSION "\n", ""},
+        {{"render", "--size"}, 2, "", "vlm render: Missing value after '--size'."},
+        {{"print", "--help"}, 0, "--pass-file <FILE>", ""},
+        {{"print", "--version"}, 0, "vlm " VELMORA_PROJECT_VERSION "\n", ""},
+        {{"print", "-x", "a", "b"}, 2, "", "vlm print: Unknown option 'x'."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
@@ -97,6 +108,26 @@ TEST_F(VlmCipher, RoundTripInTheProgramsFormat)
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
         << "deciphered plaintext is readable by its owner only";
     EXPECT_EQ(m_folder.names(), (std::vector<std::string>{"out", "photo.jpg", "photo.jpg.kqf"}));
+}
+
+// "--" ends the options, so a file may begin with a dash; options may also
+// follow the files; and a file's name comes through as the bytes it was
+// given as, valid in no encoding or not.
+TEST_F(VlmCipher, FileNamesAreTakenAsGiven)
+{
+    const std::string latin1 = "caf\xE9.txt";
+    writeFile(m_folder / "-v.txt", randomBytes(40, m_generator));
+    writeFile(m_folder / latin1, randomBytes(40, m_generator));
+
+    vlmrun::Result result = vlm({"encrypt", "--pass-file", m_passFile, "--", "-v.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "") << "-v after -- is a file, not --verbose";
+    EXPECT_EQ(readFile(m_folder / "-v.txt.kqf").size(), 40u);
+
+    result = vlm({"encrypt", latin1, "--pass-file", m_passFile, "-v"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, latin1 + " -> " + latin1 + ".kqf\n");
+    EXPECT_EQ(readFile(m_folder / (latin1 + ".kqf")).size(), 40u);
 }
 
 TEST_F(VlmCipher, KeyBytesAreTheWindows1252EncodingOfThePassPhrase)

@@ -142,6 +142,56 @@ TEST_F(PrintWindow, AnEncipheredFilePrintsWhatItHoldsUnderItsOwnName)
     qputenv("TMPDIR", savedTmp);
 }
 
+// The same files printed by the window and by `vlm print`: both take the
+// one path from a file to the pane and from the pane to paper, so their PDFs
+// hold the same text on as many pages (a text's final line end once printed
+// one more empty line from vlm).
+TEST_F(PrintWindow, TheWindowAndVlmPrintTheSameFilesAlike)
+{
+#ifndef VLM_PATH
+    GTEST_SKIP() << "vlm is not built";
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+    }
+    const std::string phrase = "printing pass phrase";
+    testsupport::writeFile(home.path() + "/pass", QByteArray::fromStdString(phrase) + "\n");
+    testsupport::writeFile(folder("notes.txt"), "first line\r\nsecond\tline\r\n\r\nlast line\r\n");
+    testsupport::writeFile(folder("bare.txt"), "no line end at the end");
+    testsupport::writeFile(folder("letter.rtf"), "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Arial;}\\f0\\pard "
+                                                 "Dear reader,\\par the {\\b rich} text.\\par}");
+    encipherInto(folder("diary.txt.kqf"), "Dear diary,\nthe secret.\n", phrase);
+    QImage image(400, 200, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(folder("wide.bmp"), "BMP"));
+    start();
+    form->setPassPhrase(QString::fromStdString(phrase));
+    form->DirectoryListBox1->setDirectory(folder());
+    usePdfPrinter();
+
+    for (const char* name : {"notes.txt", "bare.txt", "letter.rtf", "diary.txt.kqf", "wide.bmp"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder(QString::fromLatin1(name));
+        form->SetMode(path);
+        ASSERT_EQ(form->FileListBox1->fileName(), path);
+        form->PrintButtonClick();
+        const QString windowPdf = job(jobs);
+        const QString vlmPdf = home.path() + QStringLiteral("/vlm-%1.pdf").arg(jobs);
+        QProcess vlm;
+        vlm.start(QStringLiteral(VLM_PATH), {QStringLiteral("print"), QStringLiteral("--pass-file"),
+                                             home.path() + "/pass", path, vlmPdf});
+        ASSERT_TRUE(vlm.waitForFinished(60000));
+        ASSERT_EQ(vlm.exitCode(), 0) << vlm.readAllStandardError().toStdString();
+
+        EXPECT_EQ(pdfPages(vlmPdf), pdfPages(windowPdf));
+        const auto windowText = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), windowPdf, QStringLiteral("-")});
+        const auto vlmText = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), vlmPdf, QStringLiteral("-")});
+        ASSERT_TRUE(windowText && vlmText);
+        EXPECT_EQ(vlmText->toStdString(), windowText->toStdString());
+    }
+#endif
+}
+
 TEST_F(PrintWindow, TheShownFilePrintsByItsKindAndAClearedPictureNotAtAll)
 {
     testsupport::writeFile(folder("notes.txt"), "one\ntwo\tthree\nfour\n");
