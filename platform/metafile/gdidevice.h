@@ -228,7 +228,8 @@ private:
     SizedFont m_lastSized;
     QPen m_textPen{QColor(Qt::black)};
     bool m_painterHasTextPen = false; // the painter's pen is m_textPen
-    QString m_textCopy;               // text whose control characters were replaced
+    QString m_textCopy;               // text whose symbol codes or control characters were replaced
+    std::vector<qreal> m_dxCopy;      // the advances of symbol codes so replaced
     struct TextMapping {
         qreal sx = 0; // target pixels per logical unit
         qreal sy = 0;

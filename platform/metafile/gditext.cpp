@@ -141,14 +141,16 @@ void GdiDevice::textOut(const TextRun& run)
     }
     const qreal unit = hScale * extra; // target pixels per local x unit
 
-    // Glyphs and their advances, one entry per code point. Control
-    // characters have no glyph anywhere: they take their place as spaces.
-    // Either change keeps one UTF-16 unit per unit, and so the advances.
-    const bool symbolCodes = isSymbolFace(f) && hasSymbolPrivateUse(run.text);
+    // Glyphs and their advances, one entry per code point. A symbol face's
+    // codes become the characters they stand for, their advances going
+    // with them. Control characters have no glyph anywhere: they take their
+    // place as spaces, one UTF-16 unit for one, keeping the advances.
+    const SymbolFace symbolFace = symbolFaceOf(f);
+    const bool symbolCodes = symbolFace != SymbolFace::None && hasSymbolPrivateUse(run.text);
     if (symbolCodes) {
-        m_textCopy = run.text;
-        mapSymbolPrivateUse(m_textCopy);
+        mapSymbolPrivateUse(symbolFace, run.text, run.dx, m_textCopy, m_dxCopy);
     }
+    const std::vector<qreal>& runDx = symbolCodes ? m_dxCopy : run.dx;
     const TextScan scanned = scanText(symbolCodes ? m_textCopy : run.text);
     if (scanned.controls) {
         if (!symbolCodes) {
@@ -178,9 +180,9 @@ void GdiDevice::textOut(const TextRun& run)
             const qsizetype units = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
             b.starts.push_back(i);
             qreal advance = 0;
-            if (!run.dx.empty()) {
-                for (qsizetype k = i; k < i + units && k < qsizetype(run.dx.size()); ++k) {
-                    advance += run.dx[std::size_t(k)] * sx / unit;
+            if (!runDx.empty()) {
+                for (qsizetype k = i; k < i + units && k < qsizetype(runDx.size()); ++k) {
+                    advance += runDx[std::size_t(k)] * sx / unit;
                 }
             }
             b.advances.push_back(advance);
@@ -199,9 +201,9 @@ void GdiDevice::textOut(const TextRun& run)
     // (font fallback, bidirectional text) otherwise.
     const bool rightToLeft = scanned.rightToLeft;
     const bool asGlyphRun = complete && !rightToLeft;
-    const bool perCharacter = !asGlyphRun && !run.dx.empty() && !rightToLeft;
+    const bool perCharacter = !asGlyphRun && !runDx.empty() && !rightToLeft;
     const QTextLayout* layout = nullptr;
-    if (asGlyphRun && run.dx.empty()) {
+    if (asGlyphRun && runDx.empty()) {
         b.positions.assign(b.glyphs.size(), QPointF());
         if (raw.advancesForGlyphIndexes(b.glyphs.data(), b.positions.data(), int(b.glyphs.size()))) {
             for (std::size_t i = 0; i < b.positions.size() && i < b.advances.size(); ++i) {
@@ -211,7 +213,7 @@ void GdiDevice::textOut(const TextRun& run)
     } else if (!asGlyphRun && !perCharacter) {
         layout = &resolved.layout(text, renderPx, false, false);
         const QTextLine line = layout->lineCount() > 0 ? layout->lineAt(0) : QTextLine();
-        if (run.dx.empty() && line.isValid() && !b.advances.empty()) {
+        if (runDx.empty() && line.isValid() && !b.advances.empty()) {
             std::fill(b.advances.begin(), b.advances.end(), 0);
             b.advances.front() = line.horizontalAdvance();
         }
@@ -219,7 +221,7 @@ void GdiDevice::textOut(const TextRun& run)
     const qreal charExtra = m_state.textCharExtra * sx / unit;
     qreal width = 0;
     for (qreal& advance : b.advances) {
-        if (run.dx.empty()) {
+        if (runDx.empty()) {
             advance += charExtra;
         }
         width += advance;
