@@ -217,6 +217,20 @@ private:
     std::optional<QSizeF> m_virtualDevice; // WMF: the first viewport extent stated
 
     std::shared_ptr<ResolvedFont> resolveFont(const GdiFont& font);
+    // The phases of textOut (gditext.cpp), each passing what it works out on
+    // in a TextPlan.
+    struct TextPlan;
+    struct TextMapping;
+    const TextMapping& textMapping();
+    qreal emPixels(ResolvedFont& resolved, qreal sy) const;
+    bool measureText(const TextRun& run, TextPlan& plan);
+    const QString& textAsDrawn(const TextRun& run, TextPlan& plan);
+    void findGlyphs(const TextRun& run, TextPlan& plan);
+    void workOutAdvances(TextPlan& plan);
+    void placeText(const TextRun& run, TextPlan& plan);
+    void preparePainterForText(const TextRun& run, const TextPlan& plan);
+    void drawPlacedText(const TextPlan& plan);
+    void moveCurrentPosition(const TextPlan& plan);
 
     FontCache* m_fontCache = nullptr; // the shared cache, or m_localFonts
     // Fonts resolved during this play, off the main thread.
