@@ -22,17 +22,24 @@ chmod 700 "$XDG_RUNTIME_DIR"
 store=$XDG_CONFIG_HOME/Tarnquill/Velmora.reg
 cd "$work/pictures"
 
-fail() { echo "FAIL: $*"; [ -f "$store" ] && cat "$store"; exit 1; }
+log=$work/velmora.log
+fail() {
+  echo "FAIL: $*"; [ -f "$store" ] && cat "$store"
+  echo "--- program output"; cat "$log" 2>/dev/null || true
+  exit 1
+}
 
 window_of() {   # pid -> window id, waiting up to 20 s
   local wid=""
-  for _ in $(seq 200); do
+  for _ in $(seq 40); do
     wid=$(xdotool search --onlyvisible --pid "$1" --name '^Velmora$' 2>/dev/null | head -1 || true)
     [ -n "$wid" ] && { echo "$wid"; return 0; }
-    sleep 0.1
+    sleep "$XVFB_POLL"
   done
   return 1
 }
+# The program's window or its pass phrase dialog is on the screen.
+on_screen() { [ -n "$(xdotool search --onlyvisible --pid "$pid" --name 'Velmora' 2>/dev/null | head -1)" ]; }
 
 geometry_of() {  # window id -> "X Y W H"
   eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -43,7 +50,7 @@ geometry_of() {  # window id -> "X Y W H"
 # leaves it unset.
 dismiss_pass_phrase() {   # pid
   local dialog="" seen=""
-  for _ in $(seq 200); do
+  for _ in $(seq 80); do
     # Its title ends with the application's name.
     dialog=$(xdotool search --all --onlyvisible --pid "$1" --name '^Pass Phrase Settings' 2>/dev/null | head -1 || true)
     if [ -z "$dialog" ]; then
@@ -53,7 +60,7 @@ dismiss_pass_phrase() {   # pid
       xdotool windowfocus --sync "$dialog" 2>/dev/null || true
       xdotool key Escape 2>/dev/null || true
     fi
-    sleep 0.2
+    sleep "$XVFB_POLL"
   done
   [ -n "$seen" ] || fail "no pass phrase dialog at start"
   fail "the pass phrase dialog did not close on Esc"
@@ -88,21 +95,22 @@ open_and_close_settings() {   # window id, pid
   local dialog=""
   for _ in 1 2 3; do
     xdotool mousemove --window "$1" 397 15 click 1
-    for _ in $(seq 50); do
+    for _ in $(seq 10); do
       dialog=$(xdotool search --all --onlyvisible --pid "$2" --name '^Program Settings' 2>/dev/null | head -1 || true)
       if [ -n "$dialog" ]; then
         xdotool windowfocus --sync "$dialog" 2>/dev/null || true
         xdotool key Escape
         return 0
       fi
-      sleep 0.1
+      sleep "$XVFB_POLL"
     done
   done
   return 1
 }
 
 # First run, empty configuration.
-"$program" & first=$!
+start_program "$log" on_screen "$program" || fail "the first run did not start"
+first=$pid
 wid=$(window_of $first) || fail "no window on the first run"
 dismiss_pass_phrase $first
 sleep 1
@@ -143,7 +151,8 @@ grep -qF '"DockedTo"="TopDock"' "$store" || fail "toolbar placement not saved"
 
 # The second run comes back where the first ended; a termination signal
 # ends it as cleanly as the menu does.
-"$program" & again=$!
+start_program "$log" on_screen "$program" || fail "the second run did not start"
+again=$pid
 wid=$(window_of $again) || fail "no window on the second run"
 dismiss_pass_phrase $again
 sleep 1
