@@ -134,6 +134,25 @@ elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 [ $elapsed -lt 3000 ] || fail "second copy took $elapsed ms"
 [ "$(xdotool search --onlyvisible --name '^Velmora$' | wc -l)" -eq 1 ] || fail "more than one window"
 
+# One started with a file ("Open with" while the program runs) ends at once
+# too, and the running window shows the file.
+if command -v convert >/dev/null && command -v import >/dev/null; then
+  convert -size 300x200 xc:'#c814b4' "BMP3:$work/handed.bmp"
+  start=$(date +%s%N)
+  "$program" "$work/handed.bmp"; second=$?
+  elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+  [ $second -eq 0 ] || fail "second copy with a file exited with $second"
+  [ $elapsed -lt 3000 ] || fail "second copy with a file took $elapsed ms"
+  handed_shown() {
+    import -window "$wid" "$work/shot.png" 2>/dev/null || return 1
+    local pixels
+    pixels=$(convert "$work/shot.png" -format %c histogram:info:- | grep -i '#C814B4' | awk -F: '{print $1+0}' | head -1)
+    [ "${pixels:-0}" -gt 40000 ]
+  }
+  for _ in $(seq 40); do handed_shown && break; sleep "$XVFB_POLL"; done
+  handed_shown || fail "the running window did not show the handed file"
+fi
+
 # Move and resize, then close from the context menu.
 xdotool windowmove "$wid" 100 80
 xdotool windowsize "$wid" 800 600
