@@ -6,6 +6,7 @@
 #include "controls/timage.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/constants.h"
+#include "resources/displayname.h"
 #include "resources/strings.h"
 #include "platform/codepage/codepage.h"
 #include "platform/paths.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QResizeEvent>
 
 #include <optional>
@@ -48,7 +50,7 @@ private:
 void TViewForm::ShowFile(const QString& path)
 {
     // The status bar names the file as the user knows it.
-    StatusBar->setText(LoadStr(Msg::StatusFile) + QFileInfo(path).fileName());
+    StatusBar->setText(LoadStr(Msg::StatusFile) + displayName(QFileInfo(path).fileName()));
     // An enciphered file is deciphered into memory and shown by the kind of
     // its inner name; its plaintext is wiped when this returns.
     const bool enciphered = FileKind(path) == fkEncrypted;
@@ -221,4 +223,32 @@ void TViewForm::Timer2Timer()
 {
     ResetAll(false);
     leaveShowCommands();
+}
+
+void TViewForm::noteActivity(QObject* watched, const QEvent* e)
+{
+    if (!Timer2.isActive() || !watched->isWidgetType()) {
+        return;
+    }
+    bool active = false;
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        active = true;
+        break;
+    case QEvent::MouseMove:
+        // Dragging a scroll bar or a text selection.
+        active = static_cast<const QMouseEvent*>(e)->buttons() != Qt::NoButton;
+        break;
+    default:
+        break;
+    }
+    const auto* widget = static_cast<const QWidget*>(watched);
+    // Only the person reading this window: its own dialogs and menus do not
+    // count, the window's widgets do.
+    if (active && (widget == this || isAncestorOf(widget))) {
+        Timer2.start();
+    }
 }
