@@ -174,9 +174,11 @@ void TViewForm::keepOnScreen()
     const QRect frame(pos(), size());
     const QScreen* best = QGuiApplication::primaryScreen();
     qint64 most = 0;
+    bool reachable = false;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect visible = screen->availableGeometry().intersected(frame);
         const qint64 area = qint64(visible.width()) * visible.height();
+        reachable = reachable || (visible.width() >= 100 && visible.height() >= 50);
         if (visible.isValid() && area > most) {
             most = area;
             best = screen;
@@ -185,7 +187,12 @@ void TViewForm::keepOnScreen()
     if (best == nullptr) {
         return;
     }
-    const QRect kept = fitting::keepWithin(frame, best->availableGeometry(), minimumSize());
+    const QRect available = best->availableGeometry();
+    // A window that fits its screen and can be reached stays where it was put.
+    if (reachable && frame.width() <= available.width() && frame.height() <= available.height()) {
+        return;
+    }
+    const QRect kept = fitting::keepWithin(frame, available, minimumSize());
     if (kept != frame) {
         resize(kept.size());
         move(kept.topLeft());
