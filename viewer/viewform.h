@@ -179,6 +179,9 @@ public:
     void FormResize();
     void ClearImageButtonClick();
     void Timer2Timer();
+    // A key, click, wheel turn or drag in the window restarts a running
+    // inactivity period.
+    void noteActivity(QObject* watched, const QEvent* event);
 
     // --- slide show ------------------------------------------------------------
     void SlideShowButtonClick();

@@ -14,6 +14,7 @@
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
+#include "resources/displayname.h"
 #include "resources/strings.h"
 
 #include <QAction>
@@ -234,7 +235,7 @@ void TViewForm::runBatch(bool encipher)
     if (!outcome.suspicious.empty()) {
         QStringList shown;
         for (const std::string& path : outcome.suspicious) {
-            shown.append(QFileInfo(QFile::decodeName(path.c_str())).fileName());
+            shown.append(displayName(QFileInfo(QFile::decodeName(path.c_str())).fileName()));
         }
         ShowMessage(this, LoadStr(Msg::BatchLooksWrong) + kJoin + shown.join(QStringLiteral("\r")),
                     QMessageBox::Warning);

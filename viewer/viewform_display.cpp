@@ -4,16 +4,19 @@
 
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
-#include "lib/view/encipheredview.h"
-#include "lib/view/slideprefetch.h"
 #include "platform/codepage/codepage.h"
 #include "platform/paths.h"
 #include "platform/secrettext.h"
+#include "platform/widgets/filelistbox.h"
+#include "resources/constants.h"
+#include "resources/displayname.h"
+#include "resources/strings.h"
 #include "viewer/showfile.h"
 #include "viewer/viewpane.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QResizeEvent>
 
 #include <optional>
@@ -45,7 +48,7 @@ private:
 void TViewForm::ShowFile(const QString& path)
 {
     // The status bar names the file as the user knows it.
-    StatusBar->setText(LoadStr(Msg::StatusFile) + QFileInfo(path).fileName());
+    StatusBar->setText(LoadStr(Msg::StatusFile) + displayName(QFileInfo(path).fileName()));
     // A picture's controls are swapped under a drawing freeze; the picture
     // then draws while it decodes.
     std::optional<UpdatesFrozen> freeze;
@@ -154,4 +157,32 @@ void TViewForm::Timer2Timer()
 {
     ResetAll(false);
     leaveShowCommands();
+}
+
+void TViewForm::noteActivity(QObject* watched, const QEvent* e)
+{
+    if (!Timer2.isActive() || !watched->isWidgetType()) {
+        return;
+    }
+    bool active = false;
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        active = true;
+        break;
+    case QEvent::MouseMove:
+        // Dragging a scroll bar or a text selection.
+        active = static_cast<const QMouseEvent*>(e)->buttons() != Qt::NoButton;
+        break;
+    default:
+        break;
+    }
+    const auto* widget = static_cast<const QWidget*>(watched);
+    // Only the person reading this window: its own dialogs and menus do not
+    // count, the window's widgets do.
+    if (active && (widget == this || isAncestorOf(widget))) {
+        Timer2.start();
+    }
 }

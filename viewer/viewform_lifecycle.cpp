@@ -3,6 +3,7 @@
 #include "viewer/viewform.h"
 
 #include "platform/widgets/programicon.h"
+#include "viewer/fitting.h"
 #include "viewer/keyboardaccess.h"
 
 #include "base/einouterror.h"
@@ -165,24 +166,37 @@ void TViewForm::restorePosition()
     setProperty("velmoraSplits", QPoint(vert, horiz));
 }
 
-// A stored position off every screen would leave the window out of reach.
+// A stored place may be off every screen or larger than the screen (one
+// saved at another display scale): the window is kept within the available
+// area of the screen that holds most of it.
 void TViewForm::keepOnScreen()
 {
     const QRect frame(pos(), size());
+    const QScreen* best = QGuiApplication::primaryScreen();
+    qint64 most = 0;
+    bool reachable = false;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect visible = screen->availableGeometry().intersected(frame);
-        if (visible.width() >= 100 && visible.height() >= 50) {
-            return;
+        const qint64 area = qint64(visible.width()) * visible.height();
+        reachable = reachable || (visible.width() >= 100 && visible.height() >= 50);
+        if (visible.isValid() && area > most) {
+            most = area;
+            best = screen;
         }
     }
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary == nullptr) {
+    if (best == nullptr) {
         return;
     }
-    const QRect area = primary->availableGeometry();
-    const QSize size(std::min(width(), area.width()), std::min(height(), area.height()));
-    resize(size.expandedTo(minimumSize()));
-    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    const QRect available = best->availableGeometry();
+    // A window that fits its screen and can be reached stays where it was put.
+    if (reachable && frame.width() <= available.width() && frame.height() <= available.height()) {
+        return;
+    }
+    const QRect kept = fitting::keepWithin(frame, available, minimumSize());
+    if (kept != frame) {
+        resize(kept.size());
+        move(kept.topLeft());
+    }
 }
 
 void TViewForm::WMStartup()
@@ -396,6 +410,7 @@ void TViewForm::ShowMyHint(const QString& hint)
 
 bool TViewForm::eventFilter(QObject* watched, QEvent* e)
 {
+    noteActivity(watched, e);
     if (previewKey(watched, e)) {
         return true;
     }

@@ -11,6 +11,7 @@
 #include "platform/secrettext.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
+#include "resources/displayname.h"
 #include "resources/strings.h"
 #include "viewer/viewpane.h"
 
@@ -213,7 +214,7 @@ bool TViewForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         } else {
             const int current = FileListBox1->itemIndex();
             const bool selected = current >= 0 && current < FileListBox1->count() && FileListBox1->selected(current);
-            StatusBar->setText(LoadStr(Msg::StatusFile) + (selected ? FileListBox1->item(current) : QString()));
+            StatusBar->setText(LoadStr(Msg::StatusFile) + (selected ? displayName(FileListBox1->item(current)) : QString()));
             Timer1.start();
         }
         return true;

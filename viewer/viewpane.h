@@ -91,6 +91,9 @@ public:
 
     // The area that the memo, the rich edit and a fitted picture fill.
     QRect fillArea() const;
+    // So many logical pixels in the device's pixels (a scaled display has
+    // more of them).
+    QSize devicePixels(QSize logical) const;
     void layoutChildren();
 
     PictureDecoder& decoder() { return m_decoder; }
@@ -124,9 +127,13 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void showOnly(QWidget* view);
+    // The picture is seen only in the fill area: never over the frame, the
+    // scroll bars or the corner between them.
+    void clipPicture();
     PictureResult placePicture(const std::function<PictureStatus()>& open, const QString& path, bool stretch, bool aspect,
                                const std::function<void()>& swapped, const SlidePrefetcher::Picture* ready = nullptr);
     // The steps before the pixels; the display size (empty at natural

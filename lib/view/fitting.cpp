@@ -49,4 +49,14 @@ int scrollPageStep(int maximum, int step)
     return ceilDiv(maximum, step);
 }
 
+QRect keepWithin(QRect window, QRect area, QSize minimum)
+{
+    const QSize size = window.size().boundedTo(area.size()).expandedTo(minimum);
+    const auto place = [](int at, int length, int start, int room) {
+        return length >= room ? start : std::clamp(at, start, start + room - length);
+    };
+    return {place(window.x(), size.width(), area.x(), area.width()),
+            place(window.y(), size.height(), area.y(), area.height()), size.width(), size.height()};
+}
+
 } // namespace fitting

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 
 // The view pane's arithmetic, free of any window so that it can be checked
@@ -28,5 +29,10 @@ int scrollMaximum(int extent, int step);
 
 // The page step of a scroll bar: its maximum divided by the step, rounded up.
 int scrollPageStep(int maximum, int step);
+
+// A window's place kept within a screen's available area: no larger than
+// the area (but not below minimum), then moved the least so that it lies
+// inside it.
+QRect keepWithin(QRect window, QRect area, QSize minimum);
 
 } // namespace fitting

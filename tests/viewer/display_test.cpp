@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QWheelEvent>
+
+#include <functional>
 
 namespace {
 
@@ -109,10 +112,12 @@ TEST_F(DisplayTest, NaturalSizeScrollRangesFollowTheWindow)
     const QString large = picture("large.bmp", {1000, 800});
     startIn();
     form->ShowFile(small);
-    form->ShowFile(large);
-    // The ranges were set for the picture shown before.
     EXPECT_EQ(form->HScrollBar->maximum(), 13);
     EXPECT_EQ(form->VScrollBar->maximum(), 13);
+    // The ranges are the picture's own at once, not the one's before it.
+    form->ShowFile(large);
+    EXPECT_EQ(form->HScrollBar->maximum(), 125);
+    EXPECT_EQ(form->VScrollBar->maximum(), 100);
     form->ResetImage();   // the window is about to move or resize
     EXPECT_EQ(form->HScrollBar->maximum(), 125);
     EXPECT_EQ(form->VScrollBar->maximum(), 100);
@@ -243,6 +248,71 @@ TEST_F(DisplayTest, InactivityTimerStartsWithTheFirstDisplayOnly)
     EXPECT_FALSE(form->Image1->hasPicture());
     EXPECT_FALSE(form->Timer2.isActive());
     EXPECT_EQ(form->FileListBox1->selCount(), 1) << "the selection stays";
+}
+
+// The period runs from the last thing the person did in the window: keys,
+// clicks, the wheel and drags restart it; it is never started by them.
+TEST_F(DisplayTest, InactivityPeriodRestartsWithThePersonsActivity)
+{
+    QByteArray lines;
+    for (int i = 0; i < 400; ++i) {
+        lines += "a line of the note to scroll through\n";
+    }
+    const QString note = textFile("note.txt", lines);
+    startIn();
+    form->Timer2.setTimerType(Qt::PreciseTimer);
+    form->Timer2.setInterval(10000);
+    const auto wheel = [](QWidget* w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &event);
+    };
+    const struct Activity {
+        const char* name;
+        std::function<void()> act;
+    } activities[] = {
+        {"a key in the text", [&] { QTest::keyClick(form->Memo1, Qt::Key_PageDown); }},
+        {"a click in the text", [&] { QTest::mouseClick(form->Memo1->viewport(), Qt::LeftButton); }},
+        {"the wheel", [&] { wheel(form->Memo1->viewport()); }},
+        {"a click on a scroll bar", [&] { QTest::mouseClick(form->Memo1->verticalScrollBar(), Qt::LeftButton); }},
+        {"a selection dragged on",
+         [&] {
+             QMouseEvent move(QEvent::MouseMove, QPointF(40, 40), form->Memo1->viewport()->mapToGlobal(QPointF(40, 40)),
+                              Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(form->Memo1->viewport(), &move);
+         }},
+    };
+    for (const Activity& a : activities) {
+        form->ShowFile(note);
+        ASSERT_TRUE(form->Timer2.isActive()) << a.name;
+        QTest::qWait(150);
+        const int left = form->Timer2.remainingTime();
+        a.act();
+        EXPECT_TRUE(form->Timer2.isActive()) << a.name;
+        EXPECT_GT(form->Timer2.remainingTime(), left + 100) << a.name << " restarts the period";
+    }
+    form->ClearImageButtonClick();
+    ASSERT_FALSE(form->Timer2.isActive());
+    for (const Activity& a : activities) {
+        a.act();
+        EXPECT_FALSE(form->Timer2.isActive()) << a.name << " does not start it";
+    }
+}
+
+// A name with control characters is shown escaped, on one line: in the
+// status bar and in a message that names the file.
+TEST_F(DisplayTest, NamesWithControlCharactersShowOnOneLine)
+{
+    const QString photo = picture(QStringLiteral("two\nlines\x1B.jpg"), {20, 20});
+    startIn();
+    form->ShowFile(photo);
+    EXPECT_EQ(form->StatusBar->Text(), "File: two\\nlines\\x1B.jpg");
+    messages.clear();
+    form->ShowFile(folder() + QStringLiteral("/gone\r\n.txt"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains("gone\\r\\n.txt")) << messages[0].text.toStdString();
+    EXPECT_EQ(form->StatusBar->Text(), "File: gone\\r\\n.txt");
 }
 
 TEST_F(DisplayTest, ClearViewEmptiesTheViewAndTheSelection)
