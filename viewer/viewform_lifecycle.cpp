@@ -2,8 +2,8 @@
 // at the end, the application-wide error handler, hints and help.
 #include "viewer/viewform.h"
 
+#include "lib/view/fitting.h"
 #include "platform/widgets/programicon.h"
-#include "viewer/fitting.h"
 #include "viewer/keyboardaccess.h"
 
 #include "base/einouterror.h"

@@ -1,9 +1,9 @@
 #include "viewer/viewpane.h"
 
 #include "controls/timage.h"
+#include "lib/view/fitting.h"
+#include "lib/view/slideprefetch.h"
 #include "testsupport.h"
-#include "viewer/fitting.h"
-#include "viewer/slideprefetch.h"
 
 #include <QCoreApplication>
 #include <QImage>
