@@ -60,6 +60,11 @@ void syncFile(int fd, const std::string& path)
     }
 }
 
+void startWriteback(int fd, std::uint64_t offset, std::uint64_t size) noexcept
+{
+    ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+}
+
 void syncFolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');

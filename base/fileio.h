@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Reading and writing files whole, so that what was written is on disk: the
@@ -26,6 +27,11 @@ std::size_t readFully(int fd, void* data, std::size_t size, const std::string& p
 
 // Flushes the file's content to the device.
 void syncFile(int fd, const std::string& path);
+
+// Has the device start writing size bytes from offset without waiting for
+// them, so that the syncFile that ends a long write waits only for its last
+// part. A hint: where the file system cannot, syncFile does it all.
+void startWriteback(int fd, std::uint64_t offset, std::uint64_t size) noexcept;
 
 // Flushes the folder that holds path, so that a name just given to a file
 // (by rename or link) survives a crash.

@@ -44,6 +44,10 @@ constexpr std::size_t kLongestRun = (kWorkAreaSize - 1) / 8 * 8;
 
 } // namespace
 
+// Configure refuses any other length; this holds a generated header that
+// was edited or left behind by an older configuration to the same rule.
+static_assert(sizeof generated::kStorageKey - 1 == 17, "the storage key must have 17 characters");
+
 std::string_view storageKey()
 {
     return {generated::kStorageKey, sizeof generated::kStorageKey - 1};

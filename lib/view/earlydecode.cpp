@@ -8,7 +8,6 @@
 #include <QThread>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 EarlyDecode::EarlyDecode(const QString& path, QSize bound)
@@ -36,24 +35,18 @@ bool EarlyDecode::suits(const QString& path)
 
 bool EarlyDecode::decodes(const QString& path) const
 {
-    const std::optional<FileId> asked = idOf(path);
-    const std::optional<FileId> decoded = idOf(m_path);
+    const std::optional<FileStamp> asked = idOf(path);
+    const std::optional<FileStamp> decoded = idOf(m_path);
     return asked && decoded && asked->device == decoded->device && asked->inode == decoded->inode;
 }
 
-std::optional<EarlyDecode::FileId> EarlyDecode::idOf(const QString& path)
+std::optional<FileStamp> EarlyDecode::idOf(const QString& path)
 {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::optional<FileStamp> stamp = FileStamp::of(QFile::encodeName(path).toStdString());
+    if (!stamp || !stamp->regular) {
         return std::nullopt;
     }
-    FileId id;
-    id.device = info.st_dev;
-    id.inode = info.st_ino;
-    id.size = info.st_size;
-    id.modifiedNs = static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    id.changedNs = static_cast<long long>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
-    return id;
+    return stamp;
 }
 
 void EarlyDecode::run()
@@ -76,7 +69,7 @@ void EarlyDecode::run()
 
 void EarlyDecode::decode()
 {
-    const std::optional<FileId> before = idOf(m_path);
+    const std::optional<FileStamp> before = idOf(m_path);
     if (!before) {
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/filestamp.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -48,19 +50,12 @@ public:
     std::optional<QImage> take(const QString& path, QSize natural, QSize display);
 
 private:
-    struct FileId {
-        unsigned long long device = 0;
-        unsigned long long inode = 0;
-        long long size = 0;
-        long long modifiedNs = 0;
-        long long changedNs = 0;
-        bool operator==(const FileId&) const = default;
-    };
     struct Aim {
         QSize fill;
         bool aspect = true;
     };
-    static std::optional<FileId> idOf(const QString& path);
+    // The stamp of the plain file path names; none for anything else.
+    static std::optional<FileStamp> idOf(const QString& path);
     void run();
     void decode();
     void fitTo(Aim aim);
@@ -68,7 +63,7 @@ private:
 
     const QString m_path;
     const QSize m_bound;
-    std::optional<FileId> m_id;   // set by the thread: the file as it was decoded
+    std::optional<FileStamp> m_id;   // set by the thread: the file as it was decoded
     QSize m_natural;
     QImage m_image;
     QImage m_fitted;              // m_image fitted to the aim, when aimed

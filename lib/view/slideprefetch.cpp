@@ -4,7 +4,7 @@
 #include "base/wipe.h"
 #include "platform/picture/picturedecoder.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 SlidePrefetcher::SlidePrefetcher() : m_decoder(std::make_unique<PictureDecoder>()), m_worker([this] { run(); }) {}
 
@@ -27,10 +27,13 @@ bool SlidePrefetcher::decodesAhead(const QString& path)
     return isPixelPicture(pictureFormatForPath(picture));
 }
 
-SlidePrefetcher::Stamp SlidePrefetcher::stampOf(const QString& path)
+std::optional<FileStamp> SlidePrefetcher::stampOf(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.isFile() ? Stamp{info.size(), info.lastModified()} : Stamp{};
+    std::optional<FileStamp> stamp = FileStamp::of(QFile::encodeName(path).toStdString());
+    if (!stamp || !stamp->regular) {
+        return std::nullopt;
+    }
+    return stamp;
 }
 
 void SlidePrefetcher::request(const Request& request, const std::string& key)
@@ -57,7 +60,7 @@ std::optional<SlidePrefetcher::Picture> SlidePrefetcher::take(const Request& req
             m_result.reset();
             lock.unlock();
             // A file changed since it was decoded is decoded again by the caller.
-            if (!(result.stamp == stampOf(request.path)) || result.stamp.size < 0) {
+            if (!result.stamp || result.stamp != stampOf(request.path)) {
                 return std::nullopt;
             }
             return std::move(result.picture);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/filestamp.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QSize>
@@ -58,17 +60,12 @@ public:
     void clear();
 
 private:
-    struct Stamp {
-        qint64 size = -1;
-        QDateTime modified;
-        bool operator==(const Stamp&) const = default;
-    };
     struct Result {
         Request request;
-        Stamp stamp;
+        std::optional<FileStamp> stamp;   // none: not a plain file
         std::optional<Picture> picture;   // empty: the decode failed
     };
-    static Stamp stampOf(const QString& path);
+    static std::optional<FileStamp> stampOf(const QString& path);
     Result decode(const Request& request, std::string& key);
     void run();
 

@@ -9,9 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -269,8 +271,14 @@ TEST_F(SlideShowWindow, PicturesDecodedAheadNeverShowTheWrongFile)
     // f6 changed on disk after it was decoded ahead: the new picture shows.
     QImage changed(8, 6, QImage::Format_RGB32);
     changed.fill(QColor(7, 0, 0));
-    QTest::qWait(1100);   // a modification time of its own
+    const QDateTime decoded = QFileInfo(folder("f6.bmp")).lastModified();
     ASSERT_TRUE(changed.save(folder("f6.bmp"), "BMP"));
+    // The same length: a modification time of its own, set rather than
+    // waited for.
+    QFile rewritten(folder("f6.bmp"));
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(rewritten.setFileTime(decoded.addSecs(-60), QFileDevice::FileModificationTime));
+    rewritten.close();
     form->Timer1Timer();
     EXPECT_EQ(shown(), "f6.bmp");
     EXPECT_EQ(red(), 7);
