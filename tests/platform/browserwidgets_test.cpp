@@ -1,4 +1,5 @@
 #include "platform/einouterror.h"
+#include "platform/paths.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
@@ -115,6 +116,40 @@ TEST(FileListBox, AFolderThatCannotBeListedLeavesTheBrowserWhereItWas)
         EXPECT_EQ(files.mask(), "*.*") << m.what;
         EXPECT_EQ(folders.directory(), oldFolder) << m.what;
         EXPECT_EQ(QDir::currentPath(), oldFolder) << m.what;
+    }
+}
+
+// A folder that has gone gives way to the nearest one above it that can be
+// entered; one that is there stays.
+TEST(NearestFolder, TheFolderItselfOrTheNearestAboveThatIsThere)
+{
+    QTemporaryDir dir;
+    const QString top = QDir::cleanPath(dir.path());
+    ASSERT_TRUE(QDir().mkpath(top + "/a/b"));
+    testsupport::writeFile(top + "/a/file.txt", "x");
+    struct Case {
+        QString folder;
+        QString nearest;
+    };
+    const Case cases[] = {
+        {top + "/a/b", top + "/a/b"},
+        {top + "/a/b/", top + "/a/b"},
+        {top + "/a/gone", top + "/a"},
+        {top + "/a/gone/deeper/still", top + "/a"},
+        {top + "/a/file.txt", top + "/a"},
+        {top + "/a/file.txt/x", top + "/a"},
+        {top + "/a/b/../gone", top + "/a"},
+        {"/", "/"},
+        {"/no-such-folder-here/at/all", "/"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(paths::nearestFolder(c.folder), c.nearest) << c.folder.toStdString();
+    }
+    if (::geteuid() != 0) {
+        // Root enters any folder; an ordinary user cannot list this one.
+        ASSERT_TRUE(QFile::setPermissions(top + "/a/b", QFileDevice::WriteOwner));
+        EXPECT_EQ(paths::nearestFolder(top + "/a/b"), top + "/a");
+        QFile::setPermissions(top + "/a/b", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 }
 
