@@ -190,6 +190,11 @@ void TDirectoryListBox::fill()
     }
 }
 
+QString TDirectoryListBox::highlighted() const
+{
+    const QListWidgetItem* it = currentItem();
+    return it != nullptr && it->isSelected() ? it->data(kPathRole).toString() : m_directory;
+}
 
 void TDirectoryListBox::keyPressEvent(QKeyEvent* event)
 {

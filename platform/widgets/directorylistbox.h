@@ -31,6 +31,9 @@ public:
     // the path (a link to a parent) stands for that folder.
     QString pathOf(int row) const;
 
+    // The path of the highlighted entry; the current folder when none is.
+    QString highlighted() const;
+
 signals:
     void changed();
 
