@@ -45,6 +45,11 @@ constexpr std::array<Entry, size_t(Msg::Count)> kTable = {{
     {Msg::FilesSelected, "%1 files selected of %2"},
     {Msg::StoredFolderGone, "The stored Folder is no longer available."},
     {Msg::DriveNotAvailable, "That Drive is not available."},
+    {Msg::NameEmpty, "Please enter a name."},
+    {Msg::NameWithSeparator, "A name cannot contain \"/\". Please enter a name without it."},
+    {Msg::NameIsDots, "\"%1\" cannot be used as a name."},
+    {Msg::FolderExists, "\"%1\" already exists."},
+    {Msg::FolderNotMade, "Unable to make the folder \"%1\": %2"},
     {Msg::ErrorDetails, "Sorry, but an eror has occured.\r\rError details are:- \rClass name: %1\r"
                         "Message: %2\r\rThe program will now terminate."},
     {Msg::SettingsDamaged, "The settings file \"%1\" is damaged at line %2: %3.\r\r"

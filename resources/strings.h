@@ -29,6 +29,11 @@ enum class Msg : int {
     FilesSelected,                    // %1 selected, %2 in the list
     StoredFolderGone,
     DriveNotAvailable,
+    NameEmpty,
+    NameWithSeparator,
+    NameIsDots,                       // %1 the name
+    FolderExists,                     // %1 the name
+    FolderNotMade,                    // %1 the name, %2 the system's reason
     ErrorDetails,                     // %1 the error's class, %2 its message
     SettingsDamaged,                  // %1 the file, %2 the line, %3 the fault
     SettingsUnreadable,               // %1 the file, %2 the system's reason

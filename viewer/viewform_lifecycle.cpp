@@ -388,10 +388,13 @@ void TViewForm::AppException(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const EInOutError&) {
         ShowMessage(this, LoadStr(Msg::DriveNotAvailable), QMessageBox::Critical);
+        // The browser stays in its folder while it can; a folder that has
+        // gone gives way to the nearest one above it, so that every drive
+        // stays within reach.
         try {
-            pointBrowserAt(QDir::rootPath());
+            pointBrowserAt(paths::nearestFolder(FileListBox1->directory()));
         } catch (const EInOutError&) {
-            // Even the root cannot be read: stay where the lists are.
+            // Not even that can be read: stay where the lists are.
         }
         return;
     } catch (const std::exception& e) {

@@ -19,7 +19,9 @@ QString slotName(int n)
 
 bool SameFolder(const QString& a, const QString& b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    // Letter case is part of a folder's name here: /data/Out and /data/out
+    // are two folders.
+    return a == b;
 }
 
 QStringList ReadSlots()

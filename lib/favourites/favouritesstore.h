@@ -12,7 +12,7 @@ inline constexpr int kSlots = 21;
 // The dialog grows the list to this many entries at most.
 inline constexpr int kLimit = 20;
 
-// Two texts name the same folder when they are equal ignoring letter case.
+// Two texts name the same folder when they are equal, letter case included.
 bool SameFolder(const QString& a, const QString& b);
 
 // The non-empty folders in slot order, as stored (duplicates kept). A missing
@@ -27,7 +27,7 @@ QStringList LoadFavourites();
 // the caller says nothing then.
 bool SaveFavourites(const QStringList& list);
 
-// Selects folder in items, ignoring letter case, or inserts it at the top;
+// Selects folder in items, or inserts it at the top;
 // returns its index.
 int SelectOrInsert(QStringList& items, const QString& folder);
 

@@ -47,7 +47,7 @@ TEST_F(ViewerTest, AnErrorEscapingAnEventHandlerReachesTheWindowsHandler)
     deliverFailure([] { throw EInOutError(ENODEV, "/media/card"); });
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "That Drive is not available.");
-    EXPECT_EQ(form->FileListBox1->directory(), QDir::rootPath());
+    EXPECT_EQ(form->FileListBox1->directory(), QDir::cleanPath(folder())) << "a folder that is still there is kept";
 
     // Once the window is gone, nothing is handed to it.
     finish();
