@@ -3,6 +3,7 @@
 
 #include "cli/cipher_options.h"
 #include "cli/commands.h"
+#include "cli/ioerror.h"
 #include "cli/passphrase.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
@@ -67,7 +68,7 @@ int CipherCommand::obtainKey(std::string& key)
         text = m_options.passFile.empty() ? passphrase::askAtTerminal(m_options.encipher)
                                           : passphrase::readPassFile(m_options.passFile);
     } catch (const EInOutError& e) {
-        std::fprintf(stderr, "vlm %s: pass phrase file %s\n", name(), e.what());
+        std::fprintf(stderr, "vlm %s: %s\n", name(), ioerror::describe(e, m_options.passFile).c_str());
         return 1;
     } catch (const passphrase::NoPassPhraseSource& e) {
         std::fprintf(stderr, "vlm %s: %s\n", name(), e.what());
@@ -138,7 +139,8 @@ batch::Hooks CipherCommand::hooks(int& status)
         status = 1;
     };
     hooks.failed = [this, &files, &status](std::size_t index, const std::exception& error) {
-        report(files[index], error.what());
+        const auto* io = dynamic_cast<const EInOutError*>(&error);
+        report(files[index], io != nullptr ? ioerror::describe(*io, files[index]) : error.what());
         status = 1;
         return true;
     };
@@ -181,6 +183,9 @@ int CipherCommand::run()
     if (outcome.failure) {
         // The key itself was refused: no file could be done.
         return 1;
+    }
+    for (const std::string& input : outcome.cutShort) {
+        report(input, "warning: damaged (cut short); its last bytes cannot be decrypted");
     }
     for (const std::string& output : outcome.suspicious) {
         std::fprintf(stderr, "vlm %s: %s: does not look like its kind; was the pass phrase right?\n", name(),

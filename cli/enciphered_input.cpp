@@ -1,5 +1,6 @@
 #include "cli/enciphered_input.h"
 
+#include "cli/ioerror.h"
 #include "cli/passphrase.h"
 #include "cli/terminal.h"
 #include "crypto/blowunit.h"
@@ -10,6 +11,8 @@
 #include "viewer/encipheredview.h"
 #include "viewer/filekind.h"
 #include "viewer/viewpane.h"
+
+#include <QFile>
 
 #include <cstdio>
 #include <optional>
@@ -24,7 +27,7 @@ int setKey(TBlowFish& cipher, const std::string& passFile, const char* label)
     try {
         text = passFile.empty() ? passphrase::askAtTerminal(false) : passphrase::readPassFile(passFile);
     } catch (const EInOutError& e) {
-        std::fprintf(stderr, "%s: pass phrase file %s\n", label, e.what());
+        std::fprintf(stderr, "%s: %s\n", label, ioerror::describe(e, passFile).c_str());
         return 1;
     } catch (const passphrase::NoPassPhraseSource& e) {
         std::fprintf(stderr, "%s: %s\n", label, e.what());
@@ -55,7 +58,7 @@ QString showEnciphered(TViewPane& pane, TCrypto& cipher, const QString& path, bo
     try {
         plain = enciphered::decipher(cipher, path, QString(), pane.decoder().memoryLimit());
     } catch (const EInOutError& e) {
-        return QString::fromLocal8Bit(e.what());
+        return QString::fromLocal8Bit(ioerror::describe(e, QFile::encodeName(path).toStdString()));
     }
     switch (plain.kind) {
     case fkText:

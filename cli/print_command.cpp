@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 
 #include "cli/enciphered_input.h"
+#include "cli/ioerror.h"
 #include "crypto/blowunit.h"
 #include "platform/einouterror.h"
 #include "platform/picture/pictureformat.h"
@@ -124,7 +125,7 @@ QString printEnciphered(QPrinter& printer, TViewPane& pane, TCrypto& cipher, con
         try {
             plain = enciphered::decipher(cipher, path, QString(), pane.decoder().memoryLimit());
         } catch (const EInOutError& e) {
-            return QString::fromLocal8Bit(e.what());
+            return QString::fromLocal8Bit(ioerror::describe(e, QFile::encodeName(path).toStdString()));
         }
         const bool printed = !plain.noKey
                              && printjob::printPictureData(printer, plain.bytes(), pictureFormatForPath(plain.name), path);

@@ -8,6 +8,7 @@
 #include "resources/constants.h"
 #include "resources/strings.h"
 #include "platform/codepage/codepage.h"
+#include "platform/einouterror.h"
 #include "platform/paths.h"
 #include "platform/picture/pictureformat.h"
 #include "platform/secrettext.h"
@@ -16,9 +17,11 @@
 #include "viewer/viewpane.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QResizeEvent>
 
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -57,14 +60,33 @@ void TViewForm::ShowFile(const QString& path)
     enciphered::Deciphered plain;
     // A slide show may have deciphered and decoded this picture already.
     std::optional<SlidePrefetcher::Picture> ahead;
+    // A file gone or unreadable since it was listed says so, with the
+    // system's reason; an empty enciphered file has nothing to decipher.
+    const auto decrypt = [&]() {
+        try {
+            plain = DecryptFile(path);
+        } catch (const EInOutError& e) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(e.errorCode()));
+            reportDisplayFailure(path, LoadStr(Msg::UnableToRead).arg(path, reason));
+            return false;
+        }
+        if (plain.file.length == 0) {
+            reportDisplayFailure(path, LoadStr(Msg::EncipheredEmpty).arg(QFileInfo(path).fileName()));
+            return false;
+        }
+        return true;
+    };
+    // A file cut short is still shown, its last block completed with zeros
+    // as the format has it; the status bar says it is damaged.
+    const bool cutShort = enciphered && enciphered::cutShort(path);
     if (enciphered) {
         plain.name = enciphered::temporaryName(path, paths::tempFolder());
         plain.kind = FileKind(plain.name);
         if (plain.kind == fkImage) {
             ahead = Panel2->takeDecodedAhead(path, stretch, aspect);
         }
-        if (!ahead) {
-            plain = DecryptFile(path);
+        if (!ahead && !decrypt()) {
+            return;
         }
     }
     ShownFile = enciphered ? plain.name : path;
@@ -83,8 +105,7 @@ void TViewForm::ShowFile(const QString& path)
         if (!error.isEmpty()) {
             // An unreadable file is reported and the view cleared; the
             // program goes on.
-            ShowMessage(this, error, QMessageBox::Critical);
-            ResetAll(false);
+            reportDisplayFailure(path, error);
             return;
         }
         break;
@@ -100,7 +121,10 @@ void TViewForm::ShowFile(const QString& path)
             ahead.reset();
             if (!result.loaded) {
                 // Decoded for a pane of another size: deciphered now instead.
-                plain = DecryptFile(path);
+                freeze.release();
+                if (!decrypt()) {
+                    return;
+                }
             }
         }
         if (!result.loaded && !enciphered) {
@@ -113,11 +137,12 @@ void TViewForm::ShowFile(const QString& path)
         freeze.release();
         plain.file.bytes.release();
         if (!result.loaded) {
-            ShowMessage(this,
-                        enciphered ? LoadStr(Msg::PictureNotDeciphered) + kJoin + LoadStr(Msg::CheckPassPhrase)
-                                   : LoadStr(Msg::UnknownPictureFormat),
-                        QMessageBox::Critical);
-            ResetAll(false);
+            QString text = enciphered ? LoadStr(Msg::PictureNotDeciphered) + kJoin + LoadStr(Msg::CheckPassPhrase)
+                                      : pictureFailure(path);
+            if (cutShort) {
+                text += kJoin + LoadStr(Msg::EncipheredCutShort);
+            }
+            reportDisplayFailure(path, text);
             return;
         }
         break;
@@ -127,6 +152,9 @@ void TViewForm::ShowFile(const QString& path)
         break;
     }
     plain.file.bytes.release();
+    if (cutShort) {
+        StatusBar->setText(statusNote(path, LoadStr(Msg::EncipheredCutShort)));
+    }
     // Unless a slide show runs, the view clears after the inactive delay.
     if (!Timer1.isActive() && !Timer2.isActive()) {
         Timer2.start();
@@ -135,6 +163,38 @@ void TViewForm::ShowFile(const QString& path)
     if (!StopButton->isEnabled()) {
         PrintButton->setEnabled(true);
     }
+}
+
+QString TViewForm::statusNote(const QString& path, const QString& text) const
+{
+    QString line = text;
+    line.replace(kJoin, QStringLiteral(" "));
+    line.replace(u'\r', u' ');
+    return LoadStr(Msg::StatusFile) + QFileInfo(path).fileName() + QStringLiteral(" - ") + line;
+}
+
+QString TViewForm::pictureFailure(const QString& path) const
+{
+    // A file that cannot even be opened is no question of its format.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return LoadStr(Msg::UnableToRead).arg(path, file.errorString());
+    }
+    return LoadStr(Msg::UnknownPictureFormat);
+}
+
+void TViewForm::reportDisplayFailure(const QString& path, const QString& text)
+{
+    // The view is cleared first: nothing of the previous file stays on
+    // screen under this one's name, not even while the message is open.
+    ResetAll(false);
+    if (m_showCommands) {
+        // A box would halt the show: the status bar says it instead, and
+        // the show goes on with its next slide.
+        StatusBar->setText(statusNote(path, text));
+        return;
+    }
+    ShowMessage(this, text, QMessageBox::Critical);
 }
 
 enciphered::Deciphered TViewForm::DecryptFile(const QString& path)

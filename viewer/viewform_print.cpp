@@ -61,6 +61,24 @@ bool TViewForm::printFullPicture(QPrinter& device, const QString& listPath)
 
 void TViewForm::PrintButtonClick()
 {
+    printOrReport();
+}
+
+bool TViewForm::printOrReport()
+{
+    // No printer, or a job that would not begin, is an ordinary error here:
+    // many machines have no printer, and the run goes on without one.
+    try {
+        printShown();
+    } catch (const printjob::EPrintError& e) {
+        ShowMessage(this, QString::fromUtf8(e.what()), QMessageBox::Critical);
+        return false;
+    }
+    return true;
+}
+
+void TViewForm::printShown()
+{
     // The kind of what was shown last; the job is named after the list's file.
     const QString listPath = FileListBox1->fileName();
     switch (FileKind(ShownFile)) {
