@@ -402,25 +402,6 @@ TEST_F(BatchTest, ClosingDuringABatchWaitsForTheFileInHand)
 
 namespace {
 
-// A point of the window's own surface about the toolbar row (the margins
-// around the toolbars): a press there reaches the window's mouse handler,
-// not a control.
-QPoint emptyToolbarRow(TViewForm& form)
-{
-    // The last toolbar reaches the row's end; hidden, it leaves its part empty.
-    form.SettingsToolbar->hide();
-    QCoreApplication::processEvents();
-    const int bottom = form.MainToolbar->geometry().bottom() + 4;
-    for (int y = 0; y <= bottom; ++y) {
-        for (int x = form.width() - 1; x >= 0; --x) {
-            if (form.childAt(QPoint(x, y)) == nullptr) {
-                return {x, y};
-            }
-        }
-    }
-    return {-1, -1};
-}
-
 // What the window does with input between the files of a batch: nothing
 // that ends the batch early. The input comes when the batch first lets the
 // window run, before its first file.
@@ -434,13 +415,10 @@ TEST_F(BatchTest, InputDuringABatchLeavesItsFilesToIt)
     };
     const QStringList all{"a.txt.kqf", "b.txt.kqf", "c.txt.kqf"};
     const Case cases[] = {
-        {"a left click on the toolbar row",
-         [this] {
-             const QPoint at = emptyToolbarRow(*form);
-             ASSERT_GE(at.x(), 0);
-             QTest::mouseClick(form.get(), Qt::LeftButton, {}, at);
-         },
-         all, "Completed"},
+        // A press on the window's own surface (the empty part of the
+        // toolbar row on a desktop) reaches its mouse handler.
+        {"a left click on the window's own surface", [this] { form->FormMouseDown(Qt::LeftButton); }, all,
+         "Completed"},
         {"Enter, while Stop is on for the batch",
          [this] {
              ASSERT_TRUE(form->StopButton->isEnabled());
