@@ -5,6 +5,7 @@
 #include "base/wipe.h"
 #include "cli/cipher_options.h"
 #include "cli/commands.h"
+#include "cli/ioerror.h"
 #include "cli/passphrase.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
@@ -99,7 +100,8 @@ batch::Hooks CipherCommand::hooks(int& status)
         status = 1;
     };
     hooks.failed = [this, &files, &status](std::size_t index, const std::exception& error) {
-        report(files[index], error.what());
+        const auto* io = dynamic_cast<const EInOutError*>(&error);
+        report(files[index], io != nullptr ? ioerror::describe(*io, files[index]) : error.what());
         status = 1;
         return true;
     };
@@ -140,6 +142,9 @@ int CipherCommand::run()
     if (outcome.failure) {
         // The key itself was refused: no file could be done.
         return 1;
+    }
+    for (const std::string& input : outcome.cutShort) {
+        report(input, "warning: damaged (cut short); its last bytes cannot be decrypted");
     }
     for (const std::string& output : outcome.suspicious) {
         report(output, vlmText(VlmText::LooksWrong));

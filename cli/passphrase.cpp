@@ -2,6 +2,7 @@
 
 #include "base/einouterror.h"
 #include "base/wipe.h"
+#include "cli/ioerror.h"
 #include "cli/terminal.h"
 #include "crypto/passphraserule.h"
 #include "platform/codepage/codepage.h"
@@ -149,9 +150,7 @@ int obtainKey(KeyUse use, const std::string& passFile, const char* label, Secret
     try {
         text = passFile.empty() ? askAtTerminal(use == KeyUse::Encipher) : readPassFile(passFile);
     } catch (const EInOutError& e) {
-        std::fprintf(stderr, "%s: ", label);
-        std::fprintf(stderr, vlmText(VlmText::PassFileUnreadable), e.what());
-        std::fputc('\n', stderr);
+        std::fprintf(stderr, "%s: %s\n", label, ioerror::describe(e, passFile).c_str());
         return 1;
     } catch (const NoPassPhraseSource& e) {
         std::fprintf(stderr, "%s: %s\n", label, e.what());

@@ -5,6 +5,7 @@
 #include "base/einouterror.h"
 #include "cli/commandline.h"
 #include "cli/enciphered_input.h"
+#include "cli/ioerror.h"
 #include "lib/print/printjob.h"
 #include "viewer/printshown.h"
 #include "viewer/showfile.h"
@@ -150,7 +151,7 @@ int runPrintHere(int argc, char** argv)
     } catch (const enciphered_input::NoKey& e) {
         return e.status;
     } catch (const EInOutError& e) {
-        return failed(QString::fromLocal8Bit(e.what()));
+        return failed(QString::fromLocal8Bit(ioerror::describe(e, QFile::encodeName(path).toStdString())));
     } catch (const printjob::EPrintError& e) {
         std::fprintf(stderr, "vlm print: %s\n", e.what());
         return 1;

@@ -5,6 +5,7 @@
 #include "base/einouterror.h"
 #include "cli/commandline.h"
 #include "cli/enciphered_input.h"
+#include "cli/ioerror.h"
 #include "viewer/showfile.h"
 #include "viewer/viewpane.h"
 
@@ -174,7 +175,7 @@ int runRenderHere(int argc, char** argv)
     } catch (const enciphered_input::NoKey& e) {
         return e.status;
     } catch (const EInOutError& e) {
-        return failed(QString::fromLocal8Bit(e.what()));
+        return failed(QString::fromLocal8Bit(ioerror::describe(e, QFile::encodeName(path).toStdString())));
     }
     QApplication::processEvents();
     if (!pane.grab().save(out, "PNG")) {

@@ -35,6 +35,8 @@ public:
     QLineEdit* PassEdit = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* PassCheckEdit = nullptr;
+    QLabel* PassCount = nullptr;        // characters kept in PassEdit, of the most
+    QLabel* PassCheckCount = nullptr;   // the same for PassCheckEdit
     QLabel* Label4 = nullptr;
     QLabel* Label5 = nullptr;
     QCheckBox* SaveCheckBox = nullptr;

@@ -76,6 +76,11 @@ constexpr std::array<Entry, size_t(Msg::Count)> kTable = {{
     {Msg::SlideShowPaused, "Slide show paused, press ENTER to continue"},
     {Msg::NoWebBrowser, "Unable to run your Web browser"},
     {Msg::NoDefaultPrinter, "There is no default printer currently selected"},
+    {Msg::PassPhraseCount, "%1/%2"},
+    {Msg::PassPhraseLimits, "The Pass Phrase must be %1 to %2 characters. Characters typed after the %2th are "
+                            "not kept."},
+    {Msg::EncipheredEmpty, "The file \"%1\" is empty: there is nothing to decrypt."},
+    {Msg::EncipheredCutShort, "Warning: This file is damaged (cut short); its last bytes cannot be decrypted."},
 }};
 
 constexpr bool inOrder()

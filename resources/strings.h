@@ -52,6 +52,10 @@ enum class Msg : int {
     SlideShowPaused,
     NoWebBrowser,
     NoDefaultPrinter,
+    PassPhraseCount,                  // %1 characters kept, %2 the most
+    PassPhraseLimits,                 // %1 the fewest characters, %2 the most
+    EncipheredEmpty,                  // %1 the file's name
+    EncipheredCutShort,
     Count
 };
 

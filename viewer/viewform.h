@@ -275,12 +275,24 @@ private:
     void endShow();
     // Gives the commands back as without a show after a reset of another area.
     void leaveShowCommands();
+    // A file that could not be shown: the view cleared, then the text in an
+    // error box, or in the status bar while a slide show runs.
+    void reportDisplayFailure(const QString& path, const QString& text);
+    // What is said when a picture file did not load.
+    QString pictureFailure(const QString& path) const;
+    // "File: " and the name, then text on the same line.
+    QString statusNote(const QString& path, const QString& text) const;
     std::unique_ptr<QPrinter> printer();
+    // Prints what is shown; false when there was no printer or the job
+    // did not begin, after saying so.
+    bool printOrReport();
+    void printWhatIsShown();
 
     TSettingsForm* m_settings = nullptr;
     QString m_startFolder;   // the command line's relative paths start here
     bool m_destroyed = false;
     bool m_startupDone = false;
+    QStringList m_startupWarnings;   // settings faults met before the start-up, shown by it
     bool m_programIconSet = false;
     int m_exitCode = 0;
     std::unique_ptr<SlidePrefetcher> m_prefetch;   // the next slide, decoded ahead

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QShortcut>
 
 #include <optional>
@@ -131,7 +132,7 @@ void TViewForm::DecryptButtonClick()
 
 void TViewForm::stopBatch()
 {
-    if (m_batchRunning) {
+    if (m_batchRunning && !m_batchStop) {
         m_batchStop = true;
         StatusBar->setText(StatusBar->Text() + LoadStr(Msg::BatchStopping));
     }
@@ -226,6 +227,9 @@ void TViewForm::runBatch(bool encipher)
         hooks.recycle = [this](const std::string& input) { return RecycleFile(QFile::decodeName(input.c_str())); };
     }
 
+    // The label counts what is selected once the batch has deselected the
+    // files it did, whichever way it ends.
+    const auto countShown = qScopeGuard([this] { ShowSelCount(); });
     const batch::Outcome outcome = run.run(inputs, hooks);
     if (m_closeAfterBatch) {
         // The window was asked to close during the batch.
@@ -248,8 +252,11 @@ void TViewForm::runBatch(bool encipher)
     if (choice.deleteInputs) {
         FileListBox1->update();
     }
-    StatusBar->setText(outcome.stopped ? LoadStr(Msg::BatchStopped).arg(outcome.processed).arg(total)
-                                       : LoadStr(Msg::Completed));
+    // Selected files the loop never reached (deselected meanwhile, or a stop)
+    // make it a stopped batch, never a completed one.
+    const std::size_t reached = outcome.processed + outcome.skipped + outcome.failed;
+    const bool whole = !outcome.stopped && !outcome.interrupted && reached >= std::size_t(total);
+    StatusBar->setText(whole ? LoadStr(Msg::Completed) : LoadStr(Msg::BatchStopped).arg(outcome.processed).arg(total));
 }
 
 TViewForm::OutputChoice TViewForm::ChooseOutputFolder(bool preset)

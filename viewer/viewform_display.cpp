@@ -2,6 +2,7 @@
 // clearing the view.
 #include "viewer/viewform.h"
 
+#include "base/einouterror.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
 #include "platform/codepage/codepage.h"
@@ -15,10 +16,12 @@
 #include "viewer/viewpane.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QResizeEvent>
 
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -49,6 +52,12 @@ void TViewForm::ShowFile(const QString& path)
 {
     // The status bar names the file as the user knows it.
     StatusBar->setText(LoadStr(Msg::StatusFile) + displayName(QFileInfo(path).fileName()));
+    const bool enciphered = FileKind(path) == fkEncrypted;
+    // A file cut short is still shown, its last block completed with zeros
+    // as the format has it; the status bar says it is damaged.
+    const bool cutShort = enciphered && enciphered::cutShort(path);
+    // An empty enciphered file has nothing to decipher.
+    struct NothingToDecipher {};
     // A picture's controls are swapped under a drawing freeze; the picture
     // then draws while it decodes.
     std::optional<UpdatesFrozen> freeze;
@@ -59,22 +68,47 @@ void TViewForm::ShowFile(const QString& path)
     // first.
     options.deferPictures = true;
     options.tempFolder = paths::tempFolder();
-    options.decipher = [this](const QString& file) { return DecryptFile(file); };
+    options.decipher = [this](const QString& file) {
+        enciphered::Deciphered plain = DecryptFile(file);
+        if (plain.file.length == 0) {
+            throw NothingToDecipher{};
+        }
+        return plain;
+    };
     options.pictureStarts = [this, &freeze] { freeze.emplace(this); };
     options.swapped = [&freeze] {
         if (freeze) {
             freeze->release();
         }
     };
-    const viewing::Shown shown = viewing::showFile(*Panel2, path, options);
+    viewing::Shown shown;
+    try {
+        shown = viewing::showFile(*Panel2, path, options);
+    } catch (const EInOutError& e) {
+        // Gone or unreadable since it was listed: the system's reason.
+        freeze.reset();
+        const QString reason = QString::fromLocal8Bit(std::strerror(e.errorCode()));
+        reportDisplayFailure(path, LoadStr(Msg::UnableToRead).arg(path, reason));
+        return;
+    } catch (const NothingToDecipher&) {
+        freeze.reset();
+        reportDisplayFailure(path, LoadStr(Msg::EncipheredEmpty).arg(QFileInfo(path).fileName()));
+        return;
+    }
     freeze.reset();
     ShownFile = shown.name;
     if (!shown.error.isEmpty()) {
         // An unreadable file or picture is reported and the view cleared;
         // the program goes on.
-        ShowMessage(this, shown.error, QMessageBox::Critical);
-        ResetAll(false);
+        QString text = !enciphered && shown.kind == fkImage ? pictureFailure(path) : shown.error;
+        if (cutShort) {
+            text += kJoin + LoadStr(Msg::EncipheredCutShort);
+        }
+        reportDisplayFailure(path, text);
         return;
+    }
+    if (cutShort) {
+        StatusBar->setText(statusNote(path, LoadStr(Msg::EncipheredCutShort)));
     }
     // Unless a slide show runs, the view clears after the inactive delay.
     if (!Timer1.isActive() && !Timer2.isActive()) {
@@ -84,6 +118,38 @@ void TViewForm::ShowFile(const QString& path)
     if (!StopButton->isEnabled()) {
         PrintButton->setEnabled(true);
     }
+}
+
+QString TViewForm::statusNote(const QString& path, const QString& text) const
+{
+    QString line = text;
+    line.replace(kJoin, QStringLiteral(" "));
+    line.replace(u'\r', u' ');
+    return LoadStr(Msg::StatusFile) + displayName(QFileInfo(path).fileName()) + QStringLiteral(" - ") + line;
+}
+
+QString TViewForm::pictureFailure(const QString& path) const
+{
+    // A file that cannot even be opened is no question of its format.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return LoadStr(Msg::UnableToRead).arg(path, file.errorString());
+    }
+    return LoadStr(Msg::UnknownPictureFormat);
+}
+
+void TViewForm::reportDisplayFailure(const QString& path, const QString& text)
+{
+    // The view is cleared first: nothing of the previous file stays on
+    // screen under this one's name, not even while the message is open.
+    ResetAll(false);
+    if (m_showCommands) {
+        // A box would halt the show: the status bar says it instead, and
+        // the show goes on with its next slide.
+        StatusBar->setText(statusNote(path, text));
+        return;
+    }
+    ShowMessage(this, text, QMessageBox::Critical);
 }
 
 enciphered::Deciphered TViewForm::DecryptFile(const QString& path)

@@ -42,6 +42,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 const QString kHelpFileName = QStringLiteral("vlm.html");
@@ -125,9 +126,17 @@ void TViewForm::FormCreate()
     // The deferred start-up runs once the window is shown.
     QMetaObject::invokeMethod(this, [this] { WMStartup(); }, Qt::QueuedConnection);
     // A settings file that cannot be read or written is reported once; the
-    // run goes on with the settings in memory.
+    // run goes on with the settings in memory. A box opened while the window
+    // is still being made would run the deferred start-up inside its own
+    // loop, before the store is ready and the command line known: such a
+    // report waits for the start-up, which shows it first.
     RegistryStore::instance().setFaultHandler([this](const RegistryFault& fault) {
-        ShowMessage(this, settingsstore::faultMessage(fault), QMessageBox::Warning);
+        const QString text = settingsstore::faultMessage(fault);
+        if (!m_startupDone) {
+            m_startupWarnings.append(text);
+            return;
+        }
+        ShowMessage(this, text, QMessageBox::Warning);
     });
     {
         // The first-run values and the toolbar keys reach the file in one write.
@@ -214,6 +223,9 @@ void TViewForm::WMStartup()
             emit startUpSettled();
         });
     });
+    for (const QString& warning : std::exchange(m_startupWarnings, {})) {
+        ShowMessage(this, warning, QMessageBox::Warning);
+    }
     // Splitter sizes are exact only once the window has been laid out.
     const QPoint splits = property("velmoraSplits").toPoint();
     if (!splits.isNull()) {
@@ -282,8 +294,8 @@ void TViewForm::WMStartup()
     }
     if (args.size() == 2 && args[1] == QStringLiteral("/p")) {
         SetMode(args[0]);
-        PrintButtonClick();
-        m_exitCode = 2;
+        // A print that could not be done ends the run with a failure.
+        m_exitCode = printOrReport() ? 2 : 1;
         close();
     } else if (args.size() == 1) {
         SetMode(args[0]);
@@ -476,6 +488,11 @@ QMenu* TViewForm::createPopupMenu()
 
 void TViewForm::dragEnterEvent(QDragEnterEvent* e)
 {
+    // A drop switches folder and kind, which a batch must not see.
+    if (m_batchRunning) {
+        e->ignore();
+        return;
+    }
     if (e->mimeData()->hasUrls()) {
         e->acceptProposedAction();
     }
@@ -483,6 +500,10 @@ void TViewForm::dragEnterEvent(QDragEnterEvent* e)
 
 void TViewForm::dropEvent(QDropEvent* e)
 {
+    if (m_batchRunning) {
+        e->ignore();
+        return;
+    }
     QStringList paths;
     for (const QUrl& url : e->mimeData()->urls()) {
         if (url.isLocalFile()) {

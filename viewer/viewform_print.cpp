@@ -32,6 +32,24 @@ std::unique_ptr<QPrinter> TViewForm::printer()
 
 void TViewForm::PrintButtonClick()
 {
+    printOrReport();
+}
+
+bool TViewForm::printOrReport()
+{
+    // No printer, or a job that would not begin, is an ordinary error here:
+    // many machines have no printer, and the run goes on without one.
+    try {
+        printWhatIsShown();
+    } catch (const printjob::EPrintError& e) {
+        ShowMessage(this, QString::fromUtf8(e.what()), QMessageBox::Critical);
+        return false;
+    }
+    return true;
+}
+
+void TViewForm::printWhatIsShown()
+{
     // The job is named after the list's file. An enciphered file was shown
     // from memory: the name it was shown under is that of a temporary copy
     // that was never made, and a file there is someone else's, so a picture

@@ -192,7 +192,28 @@ bool TViewForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
     const bool stopEnabled = StopButton->isEnabled();
     const slideshow::KeyEvent event{key, shift.testFlag(Qt::ShiftModifier), shift.testFlag(Qt::ControlModifier),
                                     shift.testFlag(Qt::AltModifier)};
-    switch (slideshow::keyAction(event, FileListBox1->selCount() > 0, stopEnabled)) {
+    const slideshow::KeyAction action = slideshow::keyAction(event, FileListBox1->selCount() > 0, stopEnabled);
+    if (m_batchRunning) {
+        // A batch has Stop enabled for itself: Esc ends it, and no key may
+        // resume a show or change the selection under it.
+        switch (action) {
+        case slideshow::KeyAction::None:
+            return false;
+        case slideshow::KeyAction::Abort:
+            if (key == Qt::Key_Escape) {
+                stopBatch();
+            }
+            return true;
+        case slideshow::KeyAction::Help:
+            HelpButtonClick();
+            return true;
+        case slideshow::KeyAction::PauseResume:
+        case slideshow::KeyAction::SelectAll:
+            return true;
+        }
+        return true;
+    }
+    switch (action) {
     case slideshow::KeyAction::None:
         return false;
     case slideshow::KeyAction::Abort:
@@ -230,7 +251,8 @@ bool TViewForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TViewForm::FormMouseDown(Qt::MouseButton button)
 {
-    if (button != Qt::LeftButton || FileListBox1->selCount() == 0) {
+    // A batch reads the selection as it goes: a click clears nothing then.
+    if (m_batchRunning || button != Qt::LeftButton || FileListBox1->selCount() == 0) {
         return;
     }
     const bool stopEnabled = StopButton->isEnabled();

@@ -164,6 +164,9 @@ CipherBatch::Step CipherBatch::processOne(std::size_t index, const std::string& 
         return Step::Failed;
     }
     ++outcome.processed;
+    if (m_direction == Direction::Decipher && size % static_cast<std::int64_t>(m_cipher.BlockSize()) != 0) {
+        outcome.cutShort.push_back(input);
+    }
     if (hooks.deselect) {
         hooks.deselect(index);
     }

@@ -76,6 +76,9 @@ struct Outcome {
     // Deciphered outputs whose first bytes lack the signature of their kind,
     // as after a wrong pass phrase; their inputs were not recycled.
     std::vector<std::string> suspicious;
+    // Deciphered inputs whose length is not a whole number of blocks: cut
+    // short, their last block deciphered completed with zero bytes.
+    std::vector<std::string> cutShort;
     // The failure that ended the batch, when the failed hook did not go on.
     std::exception_ptr failure;
 };

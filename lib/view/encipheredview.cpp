@@ -17,6 +17,12 @@ QString temporaryName(const QString& path, const QString& folder)
     return folder + u'~' + name.left(std::max<qsizetype>(0, name.size() - kCut));
 }
 
+bool cutShort(const QString& path)
+{
+    constexpr qint64 kBlock = 8;
+    return QFileInfo(path).size() % kBlock != 0;
+}
+
 qsizetype withoutPadding(QByteArrayView bytes)
 {
     qsizetype length = bytes.size();

@@ -25,6 +25,10 @@ QString temporaryName(const QString& path, const QString& folder);
 // text keeps an even length.
 qsizetype withoutPadding(QByteArrayView bytes);
 
+// Whether the file's length is not a whole number of cipher blocks: it was
+// cut short, and its last block is deciphered completed with zero bytes.
+bool cutShort(const QString& path);
+
 struct Deciphered {
     QString name;          // the temporary name
     TFileKind kind = fkNone;

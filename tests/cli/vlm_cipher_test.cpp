@@ -329,3 +329,44 @@ TEST_F(VlmCipher, KilledDuringABatchLeavesEveryOutputAbsentOrWhole)
     EXPECT_GT(killed, 0);
     EXPECT_GT(whole, 0);
 }
+
+// What vlm says of files that are not what they seem: a file it cannot open
+// is named with the system's reason, and a .kqf cut short (not a whole number
+// of blocks) is still deciphered as the format has it, with a warning line.
+TEST_F(VlmCipher, FilesThatAreNotWhatTheySeemAreNamedInWords)
+{
+    writeFile(m_folder / "whole.txt", randomBytes(24, m_generator));
+    writeFile(m_folder / "cut.txt", randomBytes(24, m_generator));
+    ASSERT_EQ(vlm({"encrypt", "--pass-file", m_passFile, "whole.txt", "cut.txt"}).status, 0);
+    std::filesystem::remove(m_folder / "whole.txt");
+    std::filesystem::remove(m_folder / "cut.txt");
+    std::filesystem::resize_file(m_folder / "cut.txt.kqf", 13);
+    const std::string missingPass = m_secrets / "no such pass file";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;   // the whole of standard error
+    };
+    const Case cases[] = {
+        {"a pass phrase file that is not there",
+         {"decrypt", "--pass-file", missingPass, "whole.txt.kqf"}, 1,
+         "vlm decrypt: cannot open " + missingPass + ": No such file or directory\n"},
+        {"the same for encrypt", {"encrypt", "--pass-file", missingPass, "x"}, 1,
+         "vlm encrypt: cannot open " + missingPass + ": No such file or directory\n"},
+        {"an output folder that is not there",
+         {"decrypt", "--pass-file", m_passFile, "-o", "nowhere", "whole.txt.kqf"}, 1,
+         "vlm decrypt: whole.txt.kqf: cannot open nowhere/whole.txt: No such file or directory\n"},
+        {"a whole file", {"decrypt", "--force", "--pass-file", m_passFile, "whole.txt.kqf"}, 0, ""},
+        {"a file cut short", {"decrypt", "--force", "--pass-file", m_passFile, "cut.txt.kqf"}, 0,
+         "vlm decrypt: cut.txt.kqf: warning: damaged (cut short); its last bytes cannot be decrypted\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vlmrun::Result result = vlm(c.args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.err, c.err);
+    }
+    // Deciphered all the same: the first block is the plaintext's.
+    EXPECT_EQ(readFile(m_folder / "cut.txt").size(), 16u);
+}

@@ -17,7 +17,15 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+#include <QImage>
 #include <QTimer>
 
 namespace {
@@ -388,6 +396,122 @@ TEST_F(BatchTest, ClosingDuringABatchWaitsForTheFileInHand)
     EXPECT_TRUE(form->isVisible()) << "still open while the file was in hand";
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible()) << "closed once the batch ended";
+}
+
+} // namespace
+
+namespace {
+
+// What the window does with input between the files of a batch: nothing
+// that ends the batch early. The input comes when the batch first lets the
+// window run, before its first file.
+TEST_F(BatchTest, InputDuringABatchLeavesItsFilesToIt)
+{
+    struct Case {
+        const char* input;
+        std::function<void()> give;
+        QStringList written;
+        QString status;
+    };
+    const QStringList all{"a.txt.kqf", "b.txt.kqf", "c.txt.kqf"};
+    const Case cases[] = {
+        // A press on the window's own surface (the empty part of the
+        // toolbar row on a desktop) reaches its mouse handler.
+        {"a left click on the window's own surface", [this] { form->FormMouseDown(Qt::LeftButton); }, all,
+         "Completed"},
+        {"Enter, while Stop is on for the batch",
+         [this] {
+             ASSERT_TRUE(form->StopButton->isEnabled());
+             QTest::keyClick(form->FileListBox1, Qt::Key_Return);
+             EXPECT_FALSE(form->Timer1.isActive()) << "no slide show resumed";
+         },
+         all, "Completed"},
+        {"a file dropped on the window",
+         [this] {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(folder("elsewhere/photo.bmp"))});
+             QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(form.get(), &enter);
+             QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(form.get(), &drop);
+         },
+         all, "Completed"},
+        // The user may still take a file out of the batch: it is then not
+        // a completed one.
+        {"the last file deselected",
+         [this] { form->FileListBox1->setSelected(2, false); },
+         {"a.txt.kqf", "b.txt.kqf"}, "Stopped: 2 of 3 files done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder("in"));
+        QDir().mkpath(folder("out"));
+        QDir().mkpath(folder("elsewhere"));
+        QImage(8, 8, QImage::Format_RGB32).save(folder("elsewhere/photo.bmp"), "BMP");
+        startIn({"a.txt", "b.txt", "c.txt"});
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        outputFolder = folder("out");
+        // A show paused at its end: resumed, its next tick would end it and
+        // clear the selection.
+        form->Timer1.setInterval(0);
+        form->SlideIndex = 3;
+        QTimer::singleShot(0, form.get(), [this, &c] { c.give(); });
+        form->EncryptButtonClick();
+        EXPECT_EQ(QDir(folder("out")).entryList(QDir::Files), c.written);
+        EXPECT_EQ(form->StatusBar->Text(), c.status);
+        EXPECT_EQ(form->DirectoryListBox1->directory(), QDir::cleanPath(folder("in")));
+        EXPECT_TRUE(form->TTypeButton->isChecked());
+        finish();
+    }
+}
+
+// The selection count follows what the batch deselected, whichever way it
+// ended.
+TEST_F(BatchTest, TheSelectionCountFollowsEveryBatch)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        int selected;
+    };
+    const Case cases[] = {
+        {"enciphered", [this] { form->EncryptButtonClick(); }, 0},
+        {"stopped after the first",
+         [this] {
+             makeFile(folder("out/a.txt.kqf"), "old");
+             answers = {QMessageBox::Yes};
+             onQuestion = [this] { form->StopButton->trigger(); };
+             form->EncryptButtonClick();
+         },
+         2},
+        {"deciphered",
+         [this] {
+             form->EncryptButtonClick();
+             form->DirectoryListBox1->setDirectory(folder("out"));
+             form->EncryptedFilesMenuClick();
+             form->SelAllButtonClick();
+             outputFolder = folder("back");
+             form->DecryptButtonClick();
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder("in"));
+        QDir().mkpath(folder("out"));
+        QDir().mkpath(folder("back"));
+        answers.clear();
+        onQuestion = nullptr;
+        startIn({"a.txt", "b.txt", "c.txt"});
+        outputFolder = folder("out");
+        c.run();
+        EXPECT_EQ(form->FileListBox1->selCount(), c.selected);
+        EXPECT_EQ(form->FilesLabel->text(), QStringLiteral("%1 files selected of 3").arg(c.selected));
+        finish();
+    }
 }
 
 } // namespace

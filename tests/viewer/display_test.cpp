@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -216,6 +217,71 @@ TEST_F(DisplayTest, UnknownPictureIsReportedAndTheViewCleared)
         EXPECT_FALSE(form->PrintButton->isEnabled());
         EXPECT_TRUE(form->updatesEnabled()) << "the drawing freeze is released";
     }
+}
+
+// A picture that does not load after a good one: nothing of the good one
+// stays on screen under the new name, not even while the message is open.
+TEST_F(DisplayTest, AFailedPictureLeavesNothingOfThePreviousOne)
+{
+    const QString good = picture("good.jpg", {50, 50});
+    const QString twelveBit = folder() + "/twelve-bit.jpg";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_CORPUS_DIR "/jpeg/ljt_monkey12.jpg"), twelveBit));
+    const QString bmpAsJpg = picture("really-a-bitmap.jpg", {50, 50}, "BMP");
+    const QString cut = textFile("cut.bmp", "BM\x10");
+    const QString gone = folder() + "/gone.jpg";
+    startIn();
+    bool pictureAtMessage = false;
+    MessageHook = [&](const QString& text, QMessageBox::Icon icon) {
+        messages.push_back({text, icon});
+        pictureAtMessage = form->Image1->hasPicture() || !form->Image1->pixels().isNull();
+        return answer;
+    };
+    for (const QString& bad : {twelveBit, bmpAsJpg, cut, gone}) {
+        SCOPED_TRACE(bad.toStdString());
+        form->ShowFile(good);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form->Image1->hasPicture());
+        ASSERT_FALSE(form->Image1->pixels().isNull());
+        messages.clear();
+        form->ShowFile(bad);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+        EXPECT_FALSE(pictureAtMessage) << "the previous picture was still there";
+        EXPECT_FALSE(form->Image1->hasPicture());
+        EXPECT_EQ(form->StatusBar->Text(), "File: " + QFileInfo(bad).fileName());
+    }
+}
+
+// A slide that does not load is said in the status bar, once, beside its
+// name; no box halts the show, which goes on to the next slide and ends.
+TEST_F(DisplayTest, ASlideThatFailsDoesNotHaltTheShow)
+{
+    picture("a.bmp", {20, 20}, "BMP");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_CORPUS_DIR "/jpeg/ljt_monkey12.jpg"), folder() + "/b.jpg"));
+    picture("c.bmp", {20, 20}, "BMP");
+    startIn();
+    form->CurrentSettings.Loop = false;
+    form->SelAllButtonClick();
+    form->SlideShowButtonClick();
+    EXPECT_TRUE(form->Image1->hasPicture());
+    QStringList statuses;
+    std::vector<bool> shown;
+    for (int tick = 0; tick < 6 && form->Timer1.isActive(); ++tick) {
+        form->Timer1Timer();
+        QCoreApplication::processEvents();
+        statuses.append(form->StatusBar->Text());
+        shown.push_back(form->Image1->hasPicture());
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+    ASSERT_GE(statuses.size(), 3);
+    EXPECT_EQ(statuses[0], "File: b.jpg - Error: Unknown picture format");
+    EXPECT_FALSE(shown[0]) << "the view is cleared";
+    EXPECT_EQ(statuses[1], "File: c.bmp");
+    EXPECT_TRUE(shown[1]) << "the show went on";
+    EXPECT_EQ(statuses.filter("Unknown picture format").size(), 1) << statuses.join(" | ").toStdString();
+    EXPECT_EQ(statuses.last(), "Completed");
+    EXPECT_FALSE(form->Timer1.isActive());
 }
 
 TEST_F(DisplayTest, AFolderWhoseFirstPictureFailsDoesNotLoop)

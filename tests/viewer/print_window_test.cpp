@@ -8,6 +8,7 @@
 #include "platform/registry/registry.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
+#include "resources/strings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <optional>
@@ -228,7 +231,67 @@ TEST_F(PrintWindow, WithoutAPrinterTheErrorGoesOn)
     testsupport::writeFile(folder("notes.txt"), "one\n");
     start();
     form->SetMode(folder("notes.txt"));
-    EXPECT_THROW(form->PrintButtonClick(), printjob::EPrintError);
+    messages.clear();
+    EXPECT_NO_THROW(form->PrintButtonClick());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, LoadStr(Msg::NoDefaultPrinter));
+    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+}
+
+// Every way to print, on a machine without a printer: the printer's error in
+// an error box, and the run goes on; a print run of the command line ends
+// with a failure instead of its usual 2.
+TEST_F(PrintWindow, NoPrinterIsAnErrorBoxWhicheverWayThePrintCame)
+{
+    testsupport::writeFile(folder("notes.txt"), "one\ntwo\n");
+    const auto noPrinter = [] () -> std::unique_ptr<QPrinter> {
+        throw printjob::EPrintError(LoadStr(Msg::NoDefaultPrinter).toStdString());
+    };
+    struct Case {
+        const char* way;
+        std::function<void()> print;
+    };
+    const Case cases[] = {
+        {"toolbar", [this] { form->PrintButton->trigger(); }},
+        {"menu", [this] { form->PrintMenu->trigger(); }},
+        {"Ctrl+P", [this] { QTest::keyClick(form->FileListBox1, Qt::Key_P, Qt::ControlModifier); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        start();
+        form->PrinterFactory = noPrinter;
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->SetMode(folder("notes.txt"));
+        ASSERT_TRUE(form->PrintButton->isEnabled());
+        messages.clear();
+        EXPECT_NO_THROW(c.print());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "There is no default printer currently selected");
+        EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+        // The run goes on: the file is still shown and can be shown again.
+        EXPECT_EQ(form->exitCode(), 0);
+        EXPECT_TRUE(form->Memo1->toPlainText().startsWith("one"));
+        finish();
+    }
+
+    // "/p": the same box, then the end with a failure.
+    messages.clear();
+    form = std::make_unique<TViewForm>();
+    form->CommandLine = {folder("notes.txt"), "/p"};
+    settings = std::make_unique<TSettingsForm>(form.get());
+    form->setSettingsForm(settings.get());
+    form->PrinterFactory = noPrinter;
+    form->show();
+    EXPECT_NO_THROW(QCoreApplication::processEvents());
+    EXPECT_NO_THROW(form->WMStartup());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "There is no default printer currently selected");
+    EXPECT_NE(form->exitCode(), 0);
+    EXPECT_NE(form->exitCode(), 2);
+    finish();
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
 }
 
 TEST_F(PrintWindow, ThePrintCommandLinePrintsSavesAndEndsWithTwo)
