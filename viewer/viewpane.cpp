@@ -8,6 +8,7 @@
 #include "lib/view/fitting.h"
 #include "platform/codepage/codepage.h"
 #include "platform/rtf/rtfreader.h"
+#include "platform/secrettext.h"
 #include "resources/displayname.h"
 #include "resources/strings.h"
 

@@ -2,9 +2,12 @@
 
 #include "base/einouterror.h"
 #include "base/wipe.h"
+#include "lib/view/encipheredview.h"
+#include "lib/view/fitting.h"
 #include "platform/picture/picturedecoder.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 SlidePrefetcher::SlidePrefetcher() : m_decoder(std::make_unique<PictureDecoder>()), m_worker([this] { run(); }) {}
 

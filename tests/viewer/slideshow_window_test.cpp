@@ -186,24 +186,32 @@ TEST_F(SlideShowWindow, AResetFromTheInactivityTimerGivesTheCommandsBack)
 
 TEST_F(SlideShowWindow, ATickNeverRunsInsideAnother)
 {
-    // f3 cannot be shown: its error message opens while the tick runs, and
-    // the slide timer fires again meanwhile.
+    // f3 cannot be shown: the view is cleared while the tick runs, and the
+    // slide timer fires again meanwhile, as when the clock lets messages
+    // through.
     QFile broken(folder("f3.bmp"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
     broken.write("not a bitmap");
     broken.close();
     select({1, 3, 5, 7});
     setLoop(false);
-    int nested = 0;
-    MessageHook = [&](const QString&, QMessageBox::Icon) {
-        if (nested++ < 3) {
-            form->Timer1Timer();
+    struct TickInside : QObject {
+        TViewForm* form = nullptr;
+        int nested = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Hide && nested++ < 3) {
+                form->Timer1Timer();
+            }
+            return false;
         }
-        return QMessageBox::Ok;
-    };
+    } inside;
+    inside.form = form.get();
     form->SlideShowButtonClick();
-    form->Timer1Timer();   // f3: the error, with a tick inside it
-    EXPECT_EQ(nested, 1);
+    form->Image1->installEventFilter(&inside);
+    form->Timer1Timer();   // f3: the view cleared, with a tick inside it
+    form->Image1->removeEventFilter(&inside);
+    EXPECT_EQ(inside.nested, 1);
     EXPECT_EQ(form->SlideIndex, 4);
     EXPECT_TRUE(form->Timer1.isActive());   // re-armed after the error reset
     form->Timer1Timer();
