@@ -96,7 +96,10 @@ enciphered::Deciphered TViewForm::DecryptFile(const QString& path)
         SecretString& key;
         ~KeyWiped() { secureWipe(key); }
     } wiped{key};
-    return enciphered::decipherForViewing(path, key, paths::tempFolder(), Panel2->decoder().memoryLimit(), true);
+    const enciphered::ViewKeys keys{
+        key, std::span(reinterpret_cast<const std::uint8_t*>(m_passPhraseUtf8.data()), m_passPhraseUtf8.size()),
+        &m_ageKeys};
+    return enciphered::decipherForViewing(path, keys, paths::tempFolder(), Panel2->decoder().memoryLimit(), true);
 }
 
 void TViewForm::ResetImage()
