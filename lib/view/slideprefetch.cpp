@@ -2,6 +2,9 @@
 
 #include "base/einouterror.h"
 #include "base/wipe.h"
+#include "lib/view/encipheredview.h"
+#include "lib/view/filekind.h"
+#include "lib/view/fitting.h"
 #include "platform/picture/picturedecoder.h"
 
 #include <QFileInfo>
