@@ -2,6 +2,7 @@
 
 #include "base/einouterror.h"
 #include "base/wipe.h"
+#include "crypto/agekeycache.h"
 #include "cli/passphrase.h"
 #include "resources/strings.h"
 
@@ -13,20 +14,29 @@ viewing::Decipher decipherWithPassPhrase(const std::string& passFile, const char
 {
     struct Key {
         SecretString bytes;
+        SecretString utf8;
+        AgeKeyCache cache;   // one derivation per salt for the run
         bool obtained = false;
-        ~Key() { secureWipe(bytes); }
+        ~Key()
+        {
+            secureWipe(bytes);
+            secureWipe(utf8);
+        }
     };
     const auto key = std::make_shared<Key>();
     return [key, passFile, label, limit](const QString& path) {
         if (!key->obtained) {
             // A key the cipher cannot use shows what a wrong pass phrase shows.
-            const int status = passphrase::obtainKey(passphrase::KeyUse::View, passFile, label, key->bytes);
+            const int status = passphrase::obtainKey(passphrase::KeyUse::View, passFile, label, key->bytes, &key->utf8);
             if (status != 0) {
                 throw NoKey{status};
             }
             key->obtained = true;
         }
-        return enciphered::decipherForViewing(path, key->bytes, QString(), limit);
+        const enciphered::ViewKeys keys{
+            key->bytes, std::span(reinterpret_cast<const std::uint8_t*>(key->utf8.data()), key->utf8.size()),
+            &key->cache};
+        return enciphered::decipherForViewing(path, keys, QString(), limit);
     };
 }
 

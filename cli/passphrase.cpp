@@ -142,7 +142,7 @@ std::string keyProblem(KeyUse use, const SecretString& key)
 
 } // namespace
 
-int obtainKey(KeyUse use, const std::string& passFile, const char* label, SecretString& key)
+int obtainKey(KeyUse use, const std::string& passFile, const char* label, SecretString& key, SecretString* utf8)
 {
     std::string text;
     // An interrupted prompt gives the terminal its echo back.
@@ -162,7 +162,13 @@ int obtainKey(KeyUse use, const std::string& passFile, const char* label, Secret
         return 130;
     }
     std::optional<std::string> bytes = keyBytes(text);
+    if (utf8 != nullptr) {
+        utf8->assign(text.data(), text.size());
+    }
     secureWipe(text);
+    if (!bytes && utf8 != nullptr && use == KeyUse::View) {
+        bytes.emplace();
+    }
     if (!bytes) {
         std::fprintf(stderr, "%s: %s\n", label, vlmText(VlmText::NotWindows1252));
         return 1;

@@ -53,6 +53,10 @@ enum class KeyUse {
 // status after saying why not on standard error, the line starting with
 // label (e.g. "vlm encrypt"): 1 for a pass phrase that cannot be used, 2
 // when there is none to be had, 130 when interrupted.
-int obtainKey(KeyUse use, const std::string& passFile, const char* label, SecretString& key);
+// Given utf8, the pass phrase's own bytes (UTF-8, which open age files) are
+// kept there too, and a pass phrase to view with that has no Windows-1252
+// form gives an empty key instead of failing.
+int obtainKey(KeyUse use, const std::string& passFile, const char* label, SecretString& key,
+              SecretString* utf8 = nullptr);
 
 } // namespace passphrase

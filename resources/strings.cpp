@@ -40,6 +40,7 @@ constexpr std::array<Entry, size_t(Msg::Count)> kTable = {{
     {Msg::UnknownPictureFormat, "Error: Unknown picture format"},
     {Msg::PictureNoArea, "The picture has no area"},
     {Msg::UnableToRead, "Unable to read the file \"%1\": %2"},
+    {Msg::EncipheredFileDamaged, "The file \"%1\" is damaged or was changed, and cannot be deciphered"},
     {Msg::TextCut, "\n[... only the first %1 MB are shown]"},
     {Msg::StatusFile, "File: "},
     {Msg::FilesSelected, "%1 files selected of %2"},

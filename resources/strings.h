@@ -24,6 +24,7 @@ enum class Msg : int {
     UnknownPictureFormat,
     PictureNoArea,
     UnableToRead,                     // %1 the file, %2 the system's reason
+    EncipheredFileDamaged,            // %1 the file
     TextCut,                          // %1 the megabytes shown
     StatusFile,                       // + the file's name
     FilesSelected,                    // %1 selected, %2 in the list

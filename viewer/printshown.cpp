@@ -34,7 +34,7 @@ bool printFullPicture(QPrinter& printer, const QString& source, const viewing::D
     try {
         enciphered::Deciphered plain = decipher(source);
         const bool printed =
-            !plain.noKey && printPictureData(printer, plain.bytes(), pictureFormatForPath(plain.name), listPath);
+            !plain.noKey && !plain.refused() && printPictureData(printer, plain.bytes(), pictureFormatForPath(plain.name), listPath);
         plain.file.bytes.release();
         return printed;
     } catch (const EInOutError&) {

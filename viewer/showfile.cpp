@@ -4,6 +4,8 @@
 #include "resources/strings.h"
 #include "viewer/viewpane.h"
 
+#include <QDir>
+
 #include <optional>
 
 namespace viewing {
@@ -11,6 +13,11 @@ namespace viewing {
 QString pictureNotDeciphered()
 {
     return LoadStr(Msg::PictureNotDeciphered) + kJoin + LoadStr(Msg::CheckPassPhrase);
+}
+
+QString fileDamaged(const QString& path)
+{
+    return LoadStr(Msg::EncipheredFileDamaged).arg(QDir::toNativeSeparators(path));
 }
 
 Shown showFile(TViewPane& pane, const QString& path, const ShowOptions& options)
@@ -33,6 +40,13 @@ Shown showFile(TViewPane& pane, const QString& path, const ShowOptions& options)
     }
     shown.name = enciphered ? plain.name : path;
     shown.kind = fileKindOf(shown.name);
+    if (plain.refused()) {
+        // An age file says what is wrong with it before any of it is shown,
+        // whatever its kind.
+        shown.error = plain.wrongPassPhrase ? pictureNotDeciphered() : fileDamaged(path);
+        plain.file.bytes.release();
+        return shown;
+    }
     switch (shown.kind) {
     case fkText:
         if (enciphered) {

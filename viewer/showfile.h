@@ -52,4 +52,7 @@ Shown showFile(TViewPane& pane, const QString& path, const ShowOptions& options)
 // likely the wrong pass phrase.
 QString pictureNotDeciphered();
 
+// The message for an enciphered file that is damaged or was changed.
+QString fileDamaged(const QString& path);
+
 } // namespace viewing

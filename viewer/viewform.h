@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/agekeycache.h"
 #include "crypto/blowunit.h"
 #include "dialogs/messagebox.h"
 #include "lib/view/encipheredview.h"
@@ -124,6 +125,9 @@ public:
     QTimer Timer1;   // slide show
     QTimer Timer2;   // inactivity
     TBlowFish BlowFish1;   // files: input from a file, electronic codebook
+    // The keys derived for age files under the pass phrase of now; wiped
+    // when the pass phrase is replaced or dropped.
+    AgeKeyCache m_ageKeys;
 
     // --- fields ------------------------------------------------------------
     // The settings of the run: loaded at start, changed through the settings
@@ -301,4 +305,6 @@ private:
     // Where PassPhrase keeps its characters: secret memory, left out of core
     // dumps. Overwritten in place on a change; let go with the window.
     SecretBuffer m_passPhraseMemory;
+    // The pass phrase's UTF-8 bytes, which open age files; secret memory.
+    SecretString m_passPhraseUtf8;
 };

@@ -69,11 +69,11 @@ void TViewForm::ShowFile(const QString& path)
     options.deferPictures = true;
     options.tempFolder = paths::tempFolder();
     options.decipher = [this](const QString& file) {
-        enciphered::Deciphered plain = DecryptFile(file);
-        if (plain.file.length == 0) {
+        // An empty file holds nothing in either format.
+        if (QFileInfo(file).size() == 0) {
             throw NothingToDecipher{};
         }
-        return plain;
+        return DecryptFile(file);
     };
     options.pictureStarts = [this, &freeze] { freeze.emplace(this); };
     options.swapped = [&freeze] {
@@ -165,7 +165,10 @@ enciphered::Deciphered TViewForm::DecryptFile(const QString& path)
         SecretString& key;
         ~KeyWiped() { secureWipe(key); }
     } wiped{key};
-    return enciphered::decipherForViewing(path, key, paths::tempFolder(), Panel2->decoder().memoryLimit(), true);
+    const enciphered::ViewKeys keys{
+        key, std::span(reinterpret_cast<const std::uint8_t*>(m_passPhraseUtf8.data()), m_passPhraseUtf8.size()),
+        &m_ageKeys};
+    return enciphered::decipherForViewing(path, keys, paths::tempFolder(), Panel2->decoder().memoryLimit(), true);
 }
 
 void TViewForm::ResetImage()

@@ -15,7 +15,8 @@
 
 namespace {
 
-const QString kEncryptedMask = QStringLiteral("*") + QLatin1String(kEncipheredExtension);
+const QString kEncryptedMask =
+    QStringLiteral("*") + QLatin1String(kEncipheredExtension) + QStringLiteral(";*") + QLatin1String(kAgeExtension);
 const QString kTextMask = QStringLiteral("*.txt");
 const QString kRichTextMask = QStringLiteral("*.rtf");
 

@@ -79,18 +79,20 @@ void TViewForm::prefetchNext()
     }
     // An enciphered picture is deciphered ahead with the pass phrase of now.
     std::string key;
+    std::string agePassPhrase;
     if (kind == fkEncrypted) {
-        std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase);
-        if (!bytes) {
-            return;
+        // A pass phrase outside Windows-1252 still opens age files.
+        if (std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase)) {
+            key.assign(bytes->constData(), std::size_t(bytes->size()));
+            wipeBytes(*bytes);
         }
-        key.assign(bytes->constData(), std::size_t(bytes->size()));
-        wipeBytes(*bytes);
+        agePassPhrase.assign(m_passPhraseUtf8.data(), m_passPhraseUtf8.size());
     }
     const bool stretch = CurrentSettings.Stretch;
     const bool aspect = CurrentSettings.Aspect;
-    m_prefetch->request(Panel2->prefetchRequest(item, stretch, aspect), key);
+    m_prefetch->request(Panel2->prefetchRequest(item, stretch, aspect), key, agePassPhrase, &m_ageKeys);
     secureWipe(key);
+    secureWipe(agePassPhrase);
 }
 
 void TViewForm::selectFirstItem()

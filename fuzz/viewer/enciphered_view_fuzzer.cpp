@@ -8,6 +8,7 @@
 // input) or the file's bytes as they are (damaged lengths, wrong keys), and
 // the pane's fitting settings.
 
+#include "crypto/agekeycache.h"
 #include "crypto/blowunit.h"
 #include "lib/view/encipheredview.h"
 #include "viewer/showfile.h"
@@ -110,8 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.tempFolder = folder;
     // A key that does not fit is as possible as a wrong one.
     const std::string_view key = (selector & 0x40) != 0 ? std::string_view("short") : kKey;
+    static AgeKeyCache ageKeys;
     options.decipher = [key, &folder](const QString& file) {
-        enciphered::Deciphered plain = enciphered::decipherForViewing(file, key, folder, qint64(16) << 20);
+        const enciphered::ViewKeys keys{key, std::span(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()),
+                                        &ageKeys};
+        enciphered::Deciphered plain = enciphered::decipherForViewing(file, keys, folder, qint64(16) << 20);
         if (plain.file.length > plain.file.bytes.capacity()) {
             std::abort();
         }

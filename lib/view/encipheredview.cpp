@@ -1,5 +1,6 @@
 #include "lib/view/encipheredview.h"
 
+#include "crypto/agefile.h"
 #include "crypto/blowunit.h"
 #include "crypto/cipherfile.h"
 #include "resources/constants.h"
@@ -95,9 +96,71 @@ Deciphered decipher(TCrypto& cipher, const QString& path, const QString& tempFol
     return result;
 }
 
-Deciphered decipherForViewing(const QString& path, std::string_view key, const QString& tempFolder, qint64 limit,
+namespace {
+
+std::uint64_t readLimitOf(TFileKind kind, qint64 limit)
+{
+    switch (kind) {
+    case fkText:
+        return std::uint64_t(TextViewLimit);
+    case fkRichText:
+    case fkImage:
+        return std::uint64_t(std::max<qint64>(limit, 0));
+    case fkNone:
+    case fkEncrypted:
+        break;
+    }
+    return 0;
+}
+
+Deciphered decipherAge(const QString& path, const ViewKeys& keys, const QString& tempFolder, qint64 limit)
+{
+    Deciphered result;
+    result.name = temporaryName(path, tempFolder);
+    result.kind = fileKindOf(result.name);
+    if (keys.cache == nullptr) {
+        result.wrongPassPhrase = true;
+        return result;
+    }
+    try {
+        result.file = decipherAgeFileToMemory(QFile::encodeName(path).toStdString(), keys.agePassPhrase, *keys.cache,
+                                              readLimitOf(result.kind, limit));
+    } catch (const EAgeError& error) {
+        // Only a pass phrase that does not unwrap the key is the person's to
+        // mend; every other refusal means the file is not as it was written.
+        result.wrongPassPhrase = error.error() == AgeError::WrongPassPhrase;
+        result.damaged = !result.wrongPassPhrase;
+    } catch (const std::bad_alloc&) {
+        // The key derivation's memory could not be had: nothing to show.
+        result.damaged = true;
+    }
+    return result;
+}
+
+} // namespace
+
+bool isAgeContent(const QString& path)
+{
+    CipherInputFile input(QFile::encodeName(path).toStdString());
+    std::array<std::uint8_t, kAgeMagicLength> first{};
+    const std::size_t got = input.readFully(first.data(), first.size());
+    return got == first.size() && isAgeFile(first);
+}
+
+Deciphered decipherForViewing(const QString& path, const ViewKeys& keys, const QString& tempFolder, qint64 limit,
                               bool parallel)
 {
+    if (isAgeContent(path)) {
+        return decipherAge(path, keys, tempFolder, limit);
+    }
+    if (QFileInfo(path).fileName().endsWith(QLatin1String(kAgeExtension), Qt::CaseInsensitive)) {
+        Deciphered result;
+        result.name = temporaryName(path, tempFolder);
+        result.kind = fileKindOf(result.name);
+        result.damaged = true;
+        return result;
+    }
+    const std::string_view key = keys.legacyKey;
     TBlowFish cipher;
     cipher.setInputType(TSourceType::SourceByteArray);
     cipher.setCipherMode(TCipherMode::ECBMode);

@@ -6,8 +6,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
+class AgeKeyCache;
 class TCrypto;
 
 // Showing an enciphered file: it is deciphered into memory and shown by the
@@ -34,6 +37,12 @@ struct Deciphered {
     TFileKind kind = fkNone;
     DecipheredFile file;
     bool noKey = false;    // nothing could be deciphered: no usable key
+    // An age file refused: the pass phrase does not open it, or it is
+    // damaged or was changed. Nothing of it may be shown.
+    bool wrongPassPhrase = false;
+    bool damaged = false;
+
+    bool refused() const { return wrongPassPhrase || damaged; }
 
     // The bytes for the picture decoders: all of them, padding included.
     // Valid while this object lives; nothing may keep a copy.
@@ -51,12 +60,27 @@ struct Deciphered {
 Deciphered decipher(TCrypto& cipher, const QString& path, const QString& tempFolder, qint64 limit,
                     const CipherFactory& helpers = {});
 
+// The pass phrase in both of its forms: the key bytes of a ".kqf" file
+// (Windows-1252) and the bytes of an age file (UTF-8), with the keys derived
+// for age files so far.
+struct ViewKeys {
+    std::string_view legacyKey;
+    std::span<const std::uint8_t> agePassPhrase;
+    AgeKeyCache* cache = nullptr;   // required for age files
+};
+
+// Whether the file at path begins as an age file does. Raises EInOutError
+// when it cannot be read.
+bool isAgeContent(const QString& path);
+
 // Deciphering for viewing: the one place where an enciphered file's content
-// becomes plaintext for the view pane, the printer and the slide show. key
-// is the pass phrase's key bytes (Windows-1252); no copy of it is kept once
-// this returns. Helpers on other cores take part in a large file when
-// parallel is set. Raises EInOutError as decipher does.
-Deciphered decipherForViewing(const QString& path, std::string_view key, const QString& tempFolder, qint64 limit,
+// becomes plaintext for the view pane, the printer and the slide show. The
+// content decides the format: an age file whatever its name, else a ".kqf"
+// file as always; a ".age" file that is not an age file is damaged. No copy
+// of the keys is kept once this returns. Helpers on other cores take part in
+// a large ".kqf" file when parallel is set. Raises EInOutError as decipher
+// does.
+Deciphered decipherForViewing(const QString& path, const ViewKeys& keys, const QString& tempFolder, qint64 limit,
                               bool parallel = false);
 
 } // namespace enciphered

@@ -22,7 +22,7 @@ TFileKind fileKindOf(const QString& path)
     if (!ext.isEmpty() && ImageMask.contains(ext)) {
         result = fkImage;
     }
-    if (ext == QLatin1String(kEncipheredExtension)) {
+    if (ext == QLatin1String(kEncipheredExtension) || ext == QLatin1String(kAgeExtension)) {
         result = fkEncrypted;
     }
     return result;

@@ -3,6 +3,7 @@
 #include "base/einouterror.h"
 #include "base/wipe.h"
 #include "lib/view/encipheredview.h"
+#include "lib/view/filekind.h"
 #include "lib/view/fitting.h"
 #include "platform/picture/picturedecoder.h"
 
@@ -18,6 +19,7 @@ SlidePrefetcher::~SlidePrefetcher()
         m_stop = true;
         m_pending.reset();
         secureWipe(m_pendingKey);
+        secureWipe(m_pendingAgePassPhrase);
     }
     m_changed.notify_all();
     m_worker.join();
@@ -39,7 +41,8 @@ std::optional<FileStamp> SlidePrefetcher::stampOf(const QString& path)
     return stamp;
 }
 
-void SlidePrefetcher::request(const Request& request, const std::string& key)
+void SlidePrefetcher::request(const Request& request, const std::string& key, const std::string& agePassPhrase,
+                              AgeKeyCache* cache)
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -50,6 +53,9 @@ void SlidePrefetcher::request(const Request& request, const std::string& key)
         m_pending = request;
         secureWipe(m_pendingKey);
         m_pendingKey = key;
+        secureWipe(m_pendingAgePassPhrase);
+        m_pendingAgePassPhrase = agePassPhrase;
+        m_pendingCache = cache;
     }
     m_changed.notify_all();
 }
@@ -82,13 +88,16 @@ void SlidePrefetcher::clear()
         const std::lock_guard lock(m_mutex);
         m_pending.reset();
         secureWipe(m_pendingKey);
+        secureWipe(m_pendingAgePassPhrase);
+        m_pendingCache = nullptr;
         m_result.reset();
         m_releaseBuffers = true;
     }
     m_changed.notify_all();
 }
 
-SlidePrefetcher::Result SlidePrefetcher::decode(const Request& request, std::string& key)
+SlidePrefetcher::Result SlidePrefetcher::decode(const Request& request, std::string& key, std::string& agePassPhrase,
+                                                AgeKeyCache* cache)
 {
     Result result{request, stampOf(request.path), std::nullopt};
     PictureDecoder& decoder = *m_decoder;
@@ -97,13 +106,18 @@ SlidePrefetcher::Result SlidePrefetcher::decode(const Request& request, std::str
     enciphered::Deciphered plain;
     if (request.enciphered) {
         try {
-            plain = enciphered::decipherForViewing(request.path, key, QString(), decoder.memoryLimit());
+            const enciphered::ViewKeys keys{
+                key, std::span(reinterpret_cast<const std::uint8_t*>(agePassPhrase.data()), agePassPhrase.size()),
+                cache};
+            plain = enciphered::decipherForViewing(request.path, keys, QString(), decoder.memoryLimit());
         } catch (const EInOutError&) {
             secureWipe(key);
+            secureWipe(agePassPhrase);
             return result;
         }
         secureWipe(key);
-        if (plain.noKey || plain.kind != fkImage || !decoder.open(plain.bytes(), pictureFormatForPath(plain.name)).ok()) {
+        secureWipe(agePassPhrase);
+        if (plain.noKey || plain.refused() || plain.kind != fkImage || !decoder.open(plain.bytes(), pictureFormatForPath(plain.name)).ok()) {
             decoder.close();   // it may still look at the plaintext
             return result;
         }
@@ -150,9 +164,13 @@ void SlidePrefetcher::run()
         const Request job = *m_busy;
         std::string key = m_pendingKey;
         secureWipe(m_pendingKey);
+        std::string agePassPhrase = m_pendingAgePassPhrase;
+        secureWipe(m_pendingAgePassPhrase);
+        AgeKeyCache* const cache = m_pendingCache;
         lock.unlock();
-        Result result = decode(job, key);
+        Result result = decode(job, key, agePassPhrase, cache);
         secureWipe(key);
+        secureWipe(agePassPhrase);
         lock.lock();
         m_busy.reset();
         // A newer request for another file makes this one stale.

@@ -21,6 +21,7 @@
 // handed out. JPEG, bitmap and icon files only, plain or enciphered: an
 // enciphered one is deciphered into memory with the key that came with its
 // request, and its plaintext and the key are wiped once it is decoded.
+class AgeKeyCache;
 class PictureDecoder;
 
 class SlidePrefetcher {
@@ -50,8 +51,12 @@ public:
     static bool decodesAhead(const QString& path);
 
     // Starts decoding ahead; the latest request wins. An enciphered file
-    // comes with the key to decipher it, which is wiped after use.
-    void request(const Request& request, const std::string& key = {});
+    // comes with the key to decipher it, which is wiped after use, and for
+    // an age file with the pass phrase's UTF-8 bytes (wiped too) and the
+    // window's cache of derived keys, so that the next slide's key is
+    // derived here while the current one shows.
+    void request(const Request& request, const std::string& key = {}, const std::string& agePassPhrase = {},
+                 AgeKeyCache* cache = nullptr);
     // The picture for exactly this request, waiting while it is being
     // decoded; nothing when another file was asked for, or it failed.
     std::optional<Picture> take(const Request& request);
@@ -66,7 +71,7 @@ private:
         std::optional<Picture> picture;   // empty: the decode failed
     };
     static std::optional<FileStamp> stampOf(const QString& path);
-    Result decode(const Request& request, std::string& key);
+    Result decode(const Request& request, std::string& key, std::string& agePassPhrase, AgeKeyCache* cache);
     void run();
 
     // The worker's own decoder, kept from one picture to the next: its two
@@ -79,6 +84,8 @@ private:
     std::condition_variable m_changed;
     std::optional<Request> m_pending;
     std::string m_pendingKey;   // the key of the pending request
+    std::string m_pendingAgePassPhrase;
+    AgeKeyCache* m_pendingCache = nullptr;
     std::optional<Request> m_busy;
     std::optional<Result> m_result;
     bool m_stop = false;
