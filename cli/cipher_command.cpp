@@ -1,5 +1,5 @@
-// vlm encrypt and vlm decrypt: the program's file format and key bytes,
-// for scripts and for people at a terminal.
+// vlm encrypt and vlm decrypt: the program's file format and key bytes, or
+// age files under the pass phrase, for scripts and for people at a terminal.
 
 #include "base/einouterror.h"
 #include "base/wipe.h"
@@ -9,6 +9,7 @@
 #include "cli/progress.h"
 #include "cli/terminal.h"
 #include "cli/vlmtexts.h"
+#include "crypto/agefile.h"
 #include "crypto/secretmemory.h"
 #include "lib/batch/cipherbatch.h"
 
@@ -37,6 +38,7 @@ public:
 private:
     const char* label() const { return m_options.encipher ? "vlm encrypt" : "vlm decrypt"; }
     void report(const std::string& file, const std::string& message);
+    int usePassPhrase(passphrase::PassPhraseForms& forms);
     batch::Hooks hooks(int& status);
 
     const CipherOptions& m_options;
@@ -95,11 +97,16 @@ batch::Hooks CipherCommand::hooks(int& status)
         case batch::SkipReason::Unopenable:
             report(files[index], error == EINVAL ? vlmText(VlmText::NotRegularFile) : std::strerror(error));
             break;
+        case batch::SkipReason::WrongPassPhrase:
+            report(files[index], vlmText(VlmText::WrongPassPhrase));
+            break;
         }
         status = 1;
     };
     hooks.failed = [this, &files, &status](std::size_t index, const std::exception& error) {
-        report(files[index], error.what());
+        const auto* age = dynamic_cast<const EAgeError*>(&error);
+        report(files[index], age != nullptr && age->error() == AgeError::Damaged ? vlmText(VlmText::DamagedFile)
+                                                                                 : error.what());
         status = 1;
         return true;
     };
@@ -114,16 +121,52 @@ batch::Hooks CipherCommand::hooks(int& status)
     return hooks;
 }
 
+// Hands the batch the forms of the pass phrase its files need; a form that
+// cannot be used ends the run only when a file needs it (a pass phrase
+// outside Windows-1252 still opens age files).
+int CipherCommand::usePassPhrase(passphrase::PassPhraseForms& forms)
+{
+    bool legacy = false;
+    bool age = false;
+    if (m_options.encipher) {
+        legacy = m_options.format == batch::Format::Kqf;
+        age = !legacy;
+    } else {
+        for (const std::string& file : m_options.files) {
+            (batch::BeginsAsAge(file) ? age : legacy) = true;
+        }
+    }
+    const std::string& problem = legacy && !forms.legacyProblem.empty() ? forms.legacyProblem
+                                 : age                                  ? forms.utf8Problem
+                                                                        : forms.legacyProblem;
+    if ((legacy || age) && !problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", label(), problem.c_str());
+        return 1;
+    }
+    if (forms.legacyProblem.empty()) {
+        m_batch.setKey(forms.legacyKey);
+    }
+    m_batch.setAgePassPhrase(std::span(reinterpret_cast<const std::uint8_t*>(forms.utf8.data()), forms.utf8.size()));
+    return 0;
+}
+
 int CipherCommand::run()
 {
     terminal::catchInterrupts();
-    SecretString key;
     const passphrase::KeyUse use = m_options.encipher ? passphrase::KeyUse::Encipher : passphrase::KeyUse::Decipher;
-    if (const int status = passphrase::obtainKey(use, m_options.passFile, label(), key); status != 0) {
-        return status;
+    {
+        passphrase::PassPhraseForms forms;
+        int status = passphrase::obtainPassPhraseForms(use, m_options.passFile, label(), forms);
+        if (status == 0) {
+            status = usePassPhrase(forms);
+        }
+        secureWipe(forms.legacyKey);
+        secureWipe(forms.utf8);
+        if (status != 0) {
+            return status;
+        }
     }
-    m_batch.setKey(key);
-    secureWipe(key);
+    m_batch.setFormat(m_options.format);
     m_batch.setOutputFolder(m_options.outputFolder);
 
     int status = 0;

@@ -39,8 +39,9 @@ bool endsWith(const std::string& name, std::string_view extension)
     return name.size() > n && ::strcasecmp(name.c_str() + name.size() - n, std::string(extension).c_str()) == 0;
 }
 
-// Whether the file begins as an age file; the content decides, not the name.
-bool beginsAsAge(const std::string& path)
+} // namespace
+
+bool BeginsAsAge(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -61,8 +62,6 @@ bool beginsAsAge(const std::string& path)
     ::close(fd);
     return got == first.size() && isAgeFile(first);
 }
-
-} // namespace
 
 std::string_view ExtensionOf(Format format)
 {
@@ -253,7 +252,7 @@ void CipherBatch::runFile(const std::string& input, const std::string& output, b
         return;
     }
     if (m_direction == Direction::Decipher) {
-        if (beginsAsAge(input)) {
+        if (BeginsAsAge(input)) {
             decipherAgeFile(input, output, agePassPhrase, ageCache(), replace, hooks.withinFile);
             authenticated = true;
             return;

@@ -52,6 +52,10 @@ std::string OutputName(Direction direction, const std::string& name, Format form
 // done of total as a whole percentage, halves rounded upwards.
 int PercentDone(std::size_t done, std::size_t total);
 
+// Whether the file at path begins as an age file (the content decides the
+// format, not the name). False when it cannot be read.
+bool BeginsAsAge(const std::string& path);
+
 enum class SkipReason {
     NotCipherName,   // decipher: the name does not end in an enciphered extension
     Empty,

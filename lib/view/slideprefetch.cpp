@@ -2,6 +2,8 @@
 
 #include "base/einouterror.h"
 #include "base/wipe.h"
+#include "lib/view/encipheredview.h"
+#include "lib/view/fitting.h"
 #include "platform/picture/picturedecoder.h"
 
 #include <QFileInfo>
