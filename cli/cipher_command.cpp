@@ -16,9 +16,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <strings.h>
 
 namespace {
 
@@ -57,6 +60,12 @@ std::string nameOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool hasAgeName(const std::string& path)
+{
+    const std::string_view extension = batch::kAgeExtension;
+    return path.size() > extension.size() && ::strcasecmp(path.c_str() + path.size() - extension.size(), ".age") == 0;
 }
 
 void CipherCommand::report(const std::string& file, const std::string& message)
@@ -133,7 +142,11 @@ int CipherCommand::usePassPhrase(passphrase::PassPhraseForms& forms)
         age = !legacy;
     } else {
         for (const std::string& file : m_options.files) {
-            (batch::BeginsAsAge(file) ? age : legacy) = true;
+            if (batch::BeginsAsAge(file)) {
+                age = true;
+            } else if (!hasAgeName(file)) {
+                legacy = true;   // an age name without the age header is refused as damaged, keyless
+            }
         }
     }
     const std::string& problem = legacy && !forms.legacyProblem.empty() ? forms.legacyProblem
