@@ -71,6 +71,11 @@ constexpr std::array<Entry, size_t(Msg::Count)> kTable = {{
     {Msg::SlideShowPaused, "Slide show paused, press ENTER to continue"},
     {Msg::NoWebBrowser, "Unable to run your Web browser"},
     {Msg::NoDefaultPrinter, "There is no default printer currently selected"},
+    {Msg::CipherFormatNote, ".kqf: opens in every copy of this program; .age: authenticated, opens with any age tool"},
+    {Msg::BatchWrongPassPhrase, "The pass phrase does not open these files; nothing was written for them and they "
+                                "were kept:"},
+    {Msg::BatchDamagedFile, "The file \"%1\" is damaged or was changed since it was enciphered; nothing was "
+                            "written for it."},
 }};
 
 constexpr bool inOrder()

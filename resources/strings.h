@@ -47,6 +47,9 @@ enum class Msg : int {
     SlideShowPaused,
     NoWebBrowser,
     NoDefaultPrinter,
+    CipherFormatNote,
+    BatchWrongPassPhrase,             // + the files' names, one a line
+    BatchDamagedFile,                 // %1 the file
     Count
 };
 

@@ -9,6 +9,8 @@
 #include "platform/codepage/codepage.h"
 #include "platform/paths.h"
 #include "platform/secrettext.h"
+#include "platform/widgets/filelistbox.h"
+#include "resources/strings.h"
 #include "viewer/showfile.h"
 #include "viewer/viewpane.h"
 
