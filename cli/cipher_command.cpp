@@ -1,5 +1,5 @@
-// vlm encrypt and vlm decrypt: the program's file format and key bytes,
-// for scripts and for people at a terminal.
+// vlm encrypt and vlm decrypt: the program's file format and key bytes, or
+// age files under the pass phrase, for scripts and for people at a terminal.
 
 #include "base/einouterror.h"
 #include "base/wipe.h"
@@ -10,15 +10,19 @@
 #include "cli/progress.h"
 #include "cli/terminal.h"
 #include "cli/vlmtexts.h"
+#include "crypto/agefile.h"
 #include "crypto/secretmemory.h"
 #include "lib/batch/cipherbatch.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <strings.h>
 
 namespace {
 
@@ -38,6 +42,7 @@ public:
 private:
     const char* label() const { return m_options.encipher ? "vlm encrypt" : "vlm decrypt"; }
     void report(const std::string& file, const std::string& message);
+    int usePassPhrase(passphrase::PassPhraseForms& forms);
     batch::Hooks hooks(int& status);
 
     const CipherOptions& m_options;
@@ -56,6 +61,12 @@ std::string nameOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool hasAgeName(const std::string& path)
+{
+    const std::string_view extension = batch::kAgeExtension;
+    return path.size() > extension.size() && ::strcasecmp(path.c_str() + path.size() - extension.size(), ".age") == 0;
 }
 
 void CipherCommand::report(const std::string& file, const std::string& message)
@@ -96,12 +107,21 @@ batch::Hooks CipherCommand::hooks(int& status)
         case batch::SkipReason::Unopenable:
             report(files[index], error == EINVAL ? vlmText(VlmText::NotRegularFile) : std::strerror(error));
             break;
+        case batch::SkipReason::WrongPassPhrase:
+            report(files[index], vlmText(VlmText::WrongPassPhrase));
+            break;
         }
         status = 1;
     };
     hooks.failed = [this, &files, &status](std::size_t index, const std::exception& error) {
         const auto* io = dynamic_cast<const EInOutError*>(&error);
-        report(files[index], io != nullptr ? ioerror::describe(*io, files[index]) : error.what());
+        const auto* age = dynamic_cast<const EAgeError*>(&error);
+        if (io != nullptr) {
+            report(files[index], ioerror::describe(*io, files[index]));
+        } else {
+            report(files[index], age != nullptr && age->error() == AgeError::Damaged ? vlmText(VlmText::DamagedFile)
+                                                                                     : error.what());
+        }
         status = 1;
         return true;
     };
@@ -116,16 +136,56 @@ batch::Hooks CipherCommand::hooks(int& status)
     return hooks;
 }
 
+// Hands the batch the forms of the pass phrase its files need; a form that
+// cannot be used ends the run only when a file needs it (a pass phrase
+// outside Windows-1252 still opens age files).
+int CipherCommand::usePassPhrase(passphrase::PassPhraseForms& forms)
+{
+    bool legacy = false;
+    bool age = false;
+    if (m_options.encipher) {
+        legacy = m_options.format == batch::Format::Kqf;
+        age = !legacy;
+    } else {
+        for (const std::string& file : m_options.files) {
+            if (batch::BeginsAsAge(file)) {
+                age = true;
+            } else if (!hasAgeName(file)) {
+                legacy = true;   // an age name without the age header is refused as damaged, keyless
+            }
+        }
+    }
+    const std::string& problem = legacy && !forms.legacyProblem.empty() ? forms.legacyProblem
+                                 : age                                  ? forms.utf8Problem
+                                                                        : forms.legacyProblem;
+    if ((legacy || age) && !problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", label(), problem.c_str());
+        return 1;
+    }
+    if (forms.legacyProblem.empty()) {
+        m_batch.setKey(forms.legacyKey);
+    }
+    m_batch.setAgePassPhrase(std::span(reinterpret_cast<const std::uint8_t*>(forms.utf8.data()), forms.utf8.size()));
+    return 0;
+}
+
 int CipherCommand::run()
 {
     terminal::catchInterrupts();
-    SecretString key;
     const passphrase::KeyUse use = m_options.encipher ? passphrase::KeyUse::Encipher : passphrase::KeyUse::Decipher;
-    if (const int status = passphrase::obtainKey(use, m_options.passFile, label(), key); status != 0) {
-        return status;
+    {
+        passphrase::PassPhraseForms forms;
+        int status = passphrase::obtainPassPhraseForms(use, m_options.passFile, label(), forms);
+        if (status == 0) {
+            status = usePassPhrase(forms);
+        }
+        secureWipe(forms.legacyKey);
+        secureWipe(forms.utf8);
+        if (status != 0) {
+            return status;
+        }
     }
-    m_batch.setKey(key);
-    secureWipe(key);
+    m_batch.setFormat(m_options.format);
     m_batch.setOutputFolder(m_options.outputFolder);
 
     int status = 0;

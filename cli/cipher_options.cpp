@@ -28,6 +28,7 @@ std::optional<int> parseCipherOptions(bool encipher, int argc, char** argv, Ciph
     const QString passFile = QStringLiteral("pass-file");
     const QString force = QStringLiteral("force");
     const QString verbose = QStringLiteral("verbose");
+    const QString format = QStringLiteral("format");
     CommandLine line(encipher ? "vlm encrypt" : "vlm decrypt",
                      encipher ? QStringLiteral("[OPTION]... FILE...") : QStringLiteral("[OPTION]... FILE.kqf..."),
                      vlmQText(encipher ? VlmText::EncryptDescription : VlmText::DecryptDescription),
@@ -37,6 +38,9 @@ std::optional<int> parseCipherOptions(bool encipher, int argc, char** argv, Ciph
                          {{QStringLiteral("f"), force}, vlmQText(VlmText::ForceOption)},
                          {{QStringLiteral("v"), verbose}, vlmQText(VlmText::CipherVerboseOption)},
                      });
+    if (encipher) {
+        line.addOption({format, vlmQText(VlmText::FormatOption), QStringLiteral("kqf|age"), QStringLiteral("kqf")});
+    }
     line.addArgument(encipher ? QStringLiteral("FILE") : QStringLiteral("FILE.kqf"),
                      vlmQText(encipher ? VlmText::FilesArgument : VlmText::CipherFilesArgument),
                      encipher ? QStringLiteral("FILE...") : QStringLiteral("FILE.kqf..."));
@@ -50,6 +54,14 @@ std::optional<int> parseCipherOptions(bool encipher, int argc, char** argv, Ciph
     options.force = line.isSet(force);
     options.verbose = line.isSet(verbose);
     options.files = line.arguments();
+    if (encipher) {
+        const std::string name = line.value(format);
+        if (name == "age") {
+            options.format = batch::Format::Age;
+        } else if (name != "kqf") {
+            return line.usageError(QString::asprintf(vlmText(VlmText::UnknownFormat), name.c_str()));
+        }
+    }
     if (options.files.empty()) {
         return line.usageError(vlmQText(VlmText::NoFileGiven));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lib/batch/cipherbatch.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 // The command line of vlm encrypt and vlm decrypt.
 struct CipherOptions {
     bool encipher = true;
+    batch::Format format = batch::Format::Kqf;   // of the files written
     std::string outputFolder;
     std::string passFile;
     bool force = false;

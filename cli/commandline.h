@@ -23,6 +23,8 @@ public:
     CommandLine(std::string label, const QString& usage, const QString& description,
                 std::initializer_list<QCommandLineOption> options);
 
+    // One more option, after those of the list.
+    void addOption(const QCommandLineOption& option) { m_parser.addOption(option); }
     // Arguments other than options, for the help.
     void addArgument(const QString& name, const QString& description, const QString& syntax = {});
     // Text at the end of the help.

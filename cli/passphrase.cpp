@@ -183,4 +183,89 @@ int obtainKey(KeyUse use, const std::string& passFile, const char* label, Secret
     return 0;
 }
 
+namespace {
+
+// The text as UTF-8 (read as Windows-1252 when it is not valid UTF-8), and
+// its number of characters.
+SecretString utf8Form(const std::string& text, std::size_t& characters)
+{
+    const QByteArray raw = QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()));
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString decoded = utf8.decode(raw);
+    if (utf8.hasError()) {
+        decoded.fill(QChar(0));
+        decoded = codepage::fromWindows1252(raw);
+    }
+    characters = 0;
+    for (const QChar c : std::as_const(decoded)) {
+        characters += c.isLowSurrogate() ? 0 : 1;
+    }
+    QByteArray encoded = decoded.toUtf8();
+    decoded.fill(QChar(0));
+    SecretString bytes(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    encoded.fill('\0');
+    return bytes;
+}
+
+// Why the UTF-8 form cannot be used for use; age files take any pass phrase
+// to read, and a new one is held to the rule of new pass phrases.
+std::string utf8Problem(KeyUse use, const SecretString& bytes, std::size_t characters)
+{
+    if (use != KeyUse::Encipher) {
+        return {};
+    }
+    if (bytes.find('\0') != SecretString::npos) {
+        return vlmText(VlmText::ZeroCharacter);
+    }
+    if (characters < passphraserule::kMinNew) {
+        return LoadStr(Msg::PassPhraseTooShort).toStdString();
+    }
+    if (characters > passphraserule::kMaxNew) {
+        char text[160];
+        std::snprintf(text, sizeof text, vlmText(VlmText::NewPassPhraseTooLong), passphraserule::kMaxNew);
+        return text;
+    }
+    return {};
+}
+
+} // namespace
+
+int obtainPassPhraseForms(KeyUse use, const std::string& passFile, const char* label, PassPhraseForms& forms)
+{
+    std::string text;
+    terminal::catchInterrupts();
+    try {
+        text = passFile.empty() ? askAtTerminal(use == KeyUse::Encipher) : readPassFile(passFile);
+    } catch (const EInOutError& e) {
+        std::fprintf(stderr, "%s: ", label);
+        std::fprintf(stderr, vlmText(VlmText::PassFileUnreadable), e.what());
+        std::fputc('\n', stderr);
+        return 1;
+    } catch (const NoPassPhraseSource& e) {
+        std::fprintf(stderr, "%s: %s\n", label, e.what());
+        return 2;
+    } catch (const PassPhraseError& e) {
+        std::fprintf(stderr, "%s: %s\n", label, e.what());
+        return 1;
+    } catch (const terminal::Interrupted&) {
+        return 130;
+    }
+    std::size_t characters = 0;
+    forms.utf8 = utf8Form(text, characters);
+    forms.utf8Problem = utf8Problem(use, forms.utf8, characters);
+    std::optional<std::string> bytes = keyBytes(text);
+    secureWipe(text);
+    if (!bytes) {
+        forms.legacyProblem = vlmText(VlmText::NotWindows1252);
+        return 0;
+    }
+    forms.legacyKey.assign(bytes->data(), bytes->size());
+    secureWipe(*bytes);
+    forms.legacyProblem = keyProblem(use, forms.legacyKey);
+    if (!forms.legacyProblem.empty()) {
+        secureWipe(forms.legacyKey);
+    }
+    return 0;
+}
+
 } // namespace passphrase

@@ -59,4 +59,20 @@ enum class KeyUse {
 int obtainKey(KeyUse use, const std::string& passFile, const char* label, SecretString& key,
               SecretString* utf8 = nullptr);
 
+// The pass phrase of vlm encrypt and decrypt in the forms of both formats:
+// the ".kqf" key bytes (Windows-1252) and the UTF-8 bytes of age files,
+// each with why it cannot be used for the run's use (empty when it can).
+// Which form matters depends on the files, so neither problem ends the run
+// here.
+struct PassPhraseForms {
+    SecretString legacyKey;
+    std::string legacyProblem;
+    SecretString utf8;
+    std::string utf8Problem;
+};
+
+// The pass phrase as obtainKey reads it, in both forms. Returns 0, or the
+// exit status after saying why not (as obtainKey) when none could be read.
+int obtainPassPhraseForms(KeyUse use, const std::string& passFile, const char* label, PassPhraseForms& forms);
+
 } // namespace passphrase

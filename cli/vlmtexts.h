@@ -21,6 +21,7 @@ enum class VlmText : int {
     CipherEpilogue,
     NewPassPhraseRule,                 // %zu to %zu characters
     OutputOption,
+    FormatOption,
     PassFileOption,
     PassFileAskedTwice,
     ForceOption,
@@ -47,6 +48,7 @@ enum class VlmText : int {
     RenderNeedsTwoFiles,
     PrintNeedsTwoFiles,
     BadSize,                           // %d to %d pixels
+    UnknownFormat,                     // %s the word given
 
     // The pass phrase.
     PassPhrasePrompt,
@@ -65,6 +67,8 @@ enum class VlmText : int {
     NotRegularFile,
     InterruptedNoResult,
     LooksWrong,
+    WrongPassPhrase,
+    DamagedFile,
 
     // Rendering and printing.
     NoSuchFile,

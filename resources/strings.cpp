@@ -82,6 +82,11 @@ constexpr std::array<Entry, size_t(Msg::Count)> kTable = {{
                             "not kept."},
     {Msg::EncipheredEmpty, "The file \"%1\" is empty: there is nothing to decrypt."},
     {Msg::EncipheredCutShort, "Warning: This file is damaged (cut short); its last bytes cannot be decrypted."},
+    {Msg::CipherFormatNote, ".kqf: opens in every copy of this program; .age: authenticated, opens with any age tool"},
+    {Msg::BatchWrongPassPhrase, "The pass phrase does not open these files; nothing was written for them and they "
+                                "were kept:"},
+    {Msg::BatchDamagedFile, "The file \"%1\" is damaged or was changed since it was enciphered; nothing was "
+                            "written for it."},
 }};
 
 constexpr bool inOrder()

@@ -57,6 +57,9 @@ enum class Msg : int {
     PassPhraseLimits,                 // %1 the fewest characters, %2 the most
     EncipheredEmpty,                  // %1 the file's name
     EncipheredCutShort,
+    CipherFormatNote,
+    BatchWrongPassPhrase,             // + the files' names, one a line
+    BatchDamagedFile,                 // %1 the file
     Count
 };
 

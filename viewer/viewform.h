@@ -224,6 +224,7 @@ public:
         bool confirmed = false;
         QString folder;   // ends in a separator
         bool deleteInputs = false;
+        int format = 0;   // of new enciphered files, as the CipherFormat setting
     };
     OutputChoice ChooseOutputFolder(bool preset);
     bool RecycleFile(const QString& path);

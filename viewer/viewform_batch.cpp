@@ -6,6 +6,7 @@
 #include "base/wipe.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
+#include "crypto/agefile.h"
 #include "dialogs/selfolder.h"
 #include "lib/batch/cipherbatch.h"
 #include "lib/favourites/favouritesstore.h"
@@ -179,6 +180,13 @@ void TViewForm::runBatch(bool encipher)
     batch::CipherBatch run(encipher ? batch::Direction::Encipher : batch::Direction::Decipher);
     run.setKey(std::string_view(key->constData(), std::size_t(key->size())));
     secureWipe(key->data(), std::size_t(key->size()));
+    {
+        // Age files take the pass phrase's UTF-8 bytes.
+        QByteArray utf8 = PassPhrase.toUtf8();
+        run.setAgePassPhrase(std::span(reinterpret_cast<const std::uint8_t*>(utf8.constData()), std::size_t(utf8.size())));
+        secureWipe(utf8.data(), std::size_t(utf8.size()));
+    }
+    run.setFormat(choice.format == 1 ? batch::Format::Age : batch::Format::Kqf);
     run.setOutputFolder(localPath(choice.folder));
 
     m_batchStop = false;
@@ -221,6 +229,16 @@ void TViewForm::runBatch(bool encipher)
                QMessageBox::Yes;
     };
     hooks.stopRequested = [this] { return m_batchStop; };
+    hooks.failed = [this, &inputs](std::size_t index, const std::exception& error) {
+        // A damaged age file is said and the batch goes on; any other
+        // failure ends it, the application's handler saying why.
+        if (dynamic_cast<const EAgeError*>(&error) == nullptr) {
+            return false;
+        }
+        ShowMessage(this, LoadStr(Msg::BatchDamagedFile).arg(QFileInfo(QFile::decodeName(inputs[index].c_str())).fileName()),
+                    QMessageBox::Warning);
+        return true;
+    };
     if (choice.deleteInputs) {
         // Inputs of a batch are enciphered files or have an enciphered copy
         // now: they do not count as plain files left in the trash.
@@ -242,6 +260,14 @@ void TViewForm::runBatch(bool encipher)
             shown.append(displayName(QFileInfo(QFile::decodeName(path.c_str())).fileName()));
         }
         ShowMessage(this, LoadStr(Msg::BatchLooksWrong) + kJoin + shown.join(QStringLiteral("\r")),
+                    QMessageBox::Warning);
+    }
+    if (!outcome.wrongPassPhrase.empty()) {
+        QStringList shown;
+        for (const std::string& path : outcome.wrongPassPhrase) {
+            shown.append(QFileInfo(QFile::decodeName(path.c_str())).fileName());
+        }
+        ShowMessage(this, LoadStr(Msg::BatchWrongPassPhrase) + kJoin + shown.join(QStringLiteral("\r")),
                     QMessageBox::Warning);
     }
     if (outcome.failure) {
@@ -269,6 +295,7 @@ TViewForm::OutputChoice TViewForm::ChooseOutputFolder(bool preset)
     dialog.OpenFavourites = [this, &dialog] { chooseFavourite(true, &dialog); };
     if (preset) {
         dialog.DeleteCheckBox->setChecked(DeleteInputs);
+        dialog.offerFormat(CurrentSettings.CipherFormat);
     }
     dialog.fillList(favourites::ReadSlots(), defaultFolder);
     OutputChoice choice;
@@ -279,6 +306,7 @@ TViewForm::OutputChoice TViewForm::ChooseOutputFolder(bool preset)
     const bool remove = dialog.DeleteCheckBox->isChecked();
     if (preset) {
         DeleteInputs = remove;
+        CurrentSettings.CipherFormat = dialog.chosenFormat();
     }
     // No entry selected (the user cleared it): nothing to write into.
     if (folder.isEmpty()) {
@@ -287,5 +315,6 @@ TViewForm::OutputChoice TViewForm::ChooseOutputFolder(bool preset)
     choice.confirmed = true;
     choice.folder = paths::withTrailingSeparator(folder);
     choice.deleteInputs = remove;
+    choice.format = CurrentSettings.CipherFormat;
     return choice;
 }

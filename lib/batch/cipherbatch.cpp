@@ -3,8 +3,13 @@
 #include "base/einouterror.h"
 #include "lib/batch/signature.h"
 
+#include <array>
+#include <cerrno>
+
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace batch {
 
@@ -28,18 +33,52 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool endsWith(const std::string& name, std::string_view extension)
+{
+    const std::size_t n = extension.size();
+    return name.size() > n && ::strcasecmp(name.c_str() + name.size() - n, std::string(extension).c_str()) == 0;
+}
+
 } // namespace
 
-std::string OutputName(Direction direction, const std::string& name)
+bool BeginsAsAge(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;   // the file run says why it cannot be read
+    }
+    std::array<std::uint8_t, kAgeMagicLength> first{};
+    std::size_t got = 0;
+    while (got < first.size()) {
+        const ssize_t n = ::read(fd, first.data() + got, first.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    return got == first.size() && isAgeFile(first);
+}
+
+std::string_view ExtensionOf(Format format)
+{
+    return format == Format::Age ? kAgeExtension : kExtension;
+}
+
+std::string OutputName(Direction direction, const std::string& name, Format format)
 {
     if (direction == Direction::Encipher) {
-        return name + std::string(kExtension);
+        return name + std::string(ExtensionOf(format));
     }
-    const std::size_t n = kExtension.size();
-    if (name.size() <= n || ::strcasecmp(name.c_str() + name.size() - n, std::string(kExtension).c_str()) != 0) {
+    // Both extensions have four characters.
+    static_assert(kExtension.size() == kAgeExtension.size());
+    if (!endsWith(name, kExtension) && !endsWith(name, kAgeExtension)) {
         return {};
     }
-    return name.substr(0, name.size() - n);
+    return name.substr(0, name.size() - kExtension.size());
 }
 
 int PercentDone(std::size_t done, std::size_t total)
@@ -64,9 +103,26 @@ void CipherBatch::setOutputFolder(std::string folder)
     m_outputFolder = std::move(folder);
 }
 
+void CipherBatch::setAgePassPhrase(std::span<const std::uint8_t> passPhrase)
+{
+    m_ageWriter.reset();
+    m_agePassPhrase.assign(reinterpret_cast<const char*>(passPhrase.data()), passPhrase.size());
+}
+
+AgeKeyCache& CipherBatch::ageCache()
+{
+    if (m_ageCache != nullptr) {
+        return *m_ageCache;
+    }
+    if (!m_ownAgeCache) {
+        m_ownAgeCache = std::make_unique<AgeKeyCache>();
+    }
+    return *m_ownAgeCache;
+}
+
 std::string CipherBatch::outputPathFor(const std::string& input) const
 {
-    const std::string name = OutputName(m_direction, nameOf(input));
+    const std::string name = OutputName(m_direction, nameOf(input), m_format);
     if (name.empty()) {
         return {};
     }
@@ -106,6 +162,7 @@ Outcome CipherBatch::run(const std::vector<std::string>& inputs, const Hooks& ho
         }
     }
     m_cipher.setProgressHandler({});
+    m_ageWriter.reset();
     return outcome;
 }
 
@@ -140,20 +197,18 @@ CipherBatch::Step CipherBatch::processOne(std::size_t index, const std::string& 
         return skip(size == 0 ? SkipReason::Empty : SkipReason::Unopenable, error);
     }
 
-    m_cipher.setInputType(TSourceType::SourceFile);
-    m_cipher.setCipherMode(TCipherMode::ECBMode);
-    m_cipher.setInputFilePath(input);
-    m_cipher.setOutputFilePath(output);
-    m_cipher.setReplaceOutput(replace);
+    bool authenticated = false;
     try {
-        if (m_direction == Direction::Encipher) {
-            m_cipher.EncipherData(false);
-        } else {
-            m_cipher.DecipherData(false);
-        }
+        runFile(input, output, replace, hooks, authenticated);
     } catch (const ECipherCancelled&) {
         return Step::Interrupted;
     } catch (const std::exception& e) {
+        if (const auto* age = dynamic_cast<const EAgeError*>(&e); age && age->error() == AgeError::WrongPassPhrase) {
+            // Found from the header: nothing written; the input stays for
+            // the right pass phrase.
+            outcome.wrongPassPhrase.push_back(input);
+            return skip(SkipReason::WrongPassPhrase, 0);
+        }
         // EInOutError for the files; ECipherKeyError when no key is usable,
         // which no later file would change.
         ++outcome.failed;
@@ -173,7 +228,8 @@ CipherBatch::Step CipherBatch::processOne(std::size_t index, const std::string& 
     if (hooks.processed) {
         hooks.processed(index, output);
     }
-    if (m_direction == Direction::Decipher && CheckFileSignature(output) == SignatureCheck::Differs) {
+    // An age file that opened is the one enciphered: its kind needs no guess.
+    if (m_direction == Direction::Decipher && !authenticated && CheckFileSignature(output) == SignatureCheck::Differs) {
         // Most likely the wrong pass phrase: keep the enciphered input.
         outcome.suspicious.push_back(output);
         return Step::Done;
@@ -184,6 +240,40 @@ CipherBatch::Step CipherBatch::processOne(std::size_t index, const std::string& 
         ++outcome.recycled;
     }
     return Step::Done;
+}
+
+void CipherBatch::runFile(const std::string& input, const std::string& output, bool replace, const Hooks& hooks,
+                          bool& authenticated)
+{
+    const auto agePassPhrase = std::span(reinterpret_cast<const std::uint8_t*>(m_agePassPhrase.data()),
+                                         m_agePassPhrase.size());
+    if (m_direction == Direction::Encipher && m_format == Format::Age) {
+        if (!m_ageWriter) {
+            m_ageWriter = std::make_unique<AgeWriter>(agePassPhrase, m_ageWorkFactor, &ageCache());
+        }
+        m_ageWriter->encipherFile(input, output, replace, hooks.withinFile);
+        return;
+    }
+    if (m_direction == Direction::Decipher) {
+        if (BeginsAsAge(input)) {
+            decipherAgeFile(input, output, agePassPhrase, ageCache(), replace, hooks.withinFile);
+            authenticated = true;
+            return;
+        }
+        if (endsWith(input, kAgeExtension)) {
+            throw EAgeError(AgeError::Damaged);
+        }
+    }
+    m_cipher.setInputType(TSourceType::SourceFile);
+    m_cipher.setCipherMode(TCipherMode::ECBMode);
+    m_cipher.setInputFilePath(input);
+    m_cipher.setOutputFilePath(output);
+    m_cipher.setReplaceOutput(replace);
+    if (m_direction == Direction::Encipher) {
+        m_cipher.EncipherData(false);
+    } else {
+        m_cipher.DecipherData(false);
+    }
 }
 
 } // namespace batch

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "crypto/agefile.h"
+#include "crypto/agekeycache.h"
 #include "crypto/blowunit.h"
+#include "crypto/secretmemory.h"
 #include "lib/batch/filesize.h"
 #include "resources/constants.h"
 
@@ -8,6 +11,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,21 +30,37 @@ enum class Direction {
     Decipher,
 };
 
-inline constexpr std::string_view kExtension = kEncipheredExtension;
+// The format new enciphered files are written in: the program's own
+// (".kqf", read by every copy of it) or age v1 under the pass phrase.
+enum class Format {
+    Kqf,
+    Age,
+};
 
-// The output's file name for an input's file name: the extension appended,
-// or the last four characters removed. Empty when a name cannot be
-// deciphered: it does not end in the extension (any letter case) or holds
-// nothing else.
-std::string OutputName(Direction direction, const std::string& name);
+inline constexpr std::string_view kExtension = kEncipheredExtension;
+inline constexpr std::string_view kAgeExtension = ".age";
+
+// The extension new files of a format are named with.
+std::string_view ExtensionOf(Format format);
+
+// The output's file name for an input's file name: the format's extension
+// appended, or the last four characters removed. Empty when a name cannot
+// be deciphered: it ends in neither ".kqf" nor ".age" (any letter case) or
+// holds nothing else.
+std::string OutputName(Direction direction, const std::string& name, Format format = Format::Kqf);
 
 // done of total as a whole percentage, halves rounded upwards.
 int PercentDone(std::size_t done, std::size_t total);
 
+// Whether the file at path begins as an age file (the content decides the
+// format, not the name). False when it cannot be read.
+bool BeginsAsAge(const std::string& path);
+
 enum class SkipReason {
-    NotCipherName,   // decipher: the name does not end in the extension
+    NotCipherName,   // decipher: the name does not end in an enciphered extension
     Empty,
     Unopenable,      // error holds the reason
+    WrongPassPhrase, // decipher: an age file the pass phrase does not open
 };
 
 struct Hooks {
@@ -79,6 +100,8 @@ struct Outcome {
     // Deciphered inputs whose length is not a whole number of blocks: cut
     // short, their last block deciphered completed with zero bytes.
     std::vector<std::string> cutShort;
+    // Age inputs the pass phrase does not open: nothing written, kept.
+    std::vector<std::string> wrongPassPhrase;
     // The failure that ended the batch, when the failed hook did not go on.
     std::exception_ptr failure;
 };
@@ -87,8 +110,19 @@ class CipherBatch {
 public:
     explicit CipherBatch(Direction direction);
 
-    // Key bytes; the cipher keeps its own copy, wiped when it goes.
+    // Key bytes of ".kqf" files (Windows-1252); the cipher keeps its own
+    // copy, wiped when it goes.
     void setKey(std::string_view key) { m_cipher.setKey(key); }
+    // The pass phrase's bytes for age files (UTF-8), kept in secret memory.
+    void setAgePassPhrase(std::span<const std::uint8_t> passPhrase);
+
+    // The format new files are written in; ".kqf" unless told.
+    void setFormat(Format format) { m_format = format; }
+    // The work factor of age files written (tests use small ones).
+    void setAgeWorkFactor(int workFactor) { m_ageWorkFactor = workFactor; }
+    // Where derived age keys are kept: the caller's cache, so that the files
+    // of a batch open again without deriving; absent, one of the batch's own.
+    void setAgeKeyCache(AgeKeyCache* cache) { m_ageCache = cache; }
 
     // Where outputs go; empty puts each beside its input.
     void setOutputFolder(std::string folder);
@@ -104,10 +138,21 @@ public:
 private:
     enum class Step { Done, Skipped, Failed, Interrupted };
     Step processOne(std::size_t index, const std::string& input, const Hooks& hooks, Outcome& outcome);
+    // One file run in the format the input or the setting asks for; raises
+    // as the cipher library does.
+    void runFile(const std::string& input, const std::string& output, bool replace, const Hooks& hooks,
+                 bool& authenticated);
+    AgeKeyCache& ageCache();
 
     Direction m_direction;
+    Format m_format = Format::Kqf;
     std::string m_outputFolder;
     TBlowFish m_cipher;
+    SecretString m_agePassPhrase;
+    int m_ageWorkFactor = kAgeDefaultWorkFactor;
+    AgeKeyCache* m_ageCache = nullptr;
+    std::unique_ptr<AgeKeyCache> m_ownAgeCache;
+    std::unique_ptr<AgeWriter> m_ageWriter;
 };
 
 } // namespace batch

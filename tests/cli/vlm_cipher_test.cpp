@@ -66,6 +66,9 @@ TEST(VlmUsage, ExitStatusAndMessages)
         {{"decrypt", "--bogus", "x.kqf"}, 2, "", "vlm decrypt: Unknown option 'bogus'.\nTry \"vlm decrypt --help\"."},
         {{"encrypt", "x", "-o"}, 2, "", "vlm encrypt: Missing value after '-o'."},
         {{"encrypt", "--pass-file"}, 2, "", "vlm encrypt: Missing value after '--pass-file'."},
+        {{"encrypt", "--format", "zip", "x"}, 2, "", "vlm encrypt: unknown format \"zip\": give kqf or age"},
+        {{"encrypt", "--format"}, 2, "", "vlm encrypt: Missing value after '--format'."},
+        {{"decrypt", "--format", "age", "x.age"}, 2, "", "vlm decrypt: Unknown option 'format'."},
         {{"encrypt", "--help"}, 0, "Usage: vlm encrypt", ""},
         {{"encrypt", "-h"}, 0, "10 to 56 characters", ""},
         {{"decrypt", "--version"}, 0, "vlm " VELMORA_PROJECT_VERSION "\n", ""},
@@ -226,8 +229,8 @@ TEST_F(VlmCipher, DecipheredNamesLoseTheExtensionOnly)
 
     const vlmrun::Result result = vlm({"decrypt", "--pass-file", m_passFile, "Scan.BMP.KQF", "notes.txt", ".kqf"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(contains(result.err, "vlm decrypt: notes.txt: not a .kqf file name")) << result.err;
-    EXPECT_TRUE(contains(result.err, "vlm decrypt: .kqf: not a .kqf file name")) << result.err;
+    EXPECT_TRUE(contains(result.err, "vlm decrypt: notes.txt: not a .kqf or .age file name")) << result.err;
+    EXPECT_TRUE(contains(result.err, "vlm decrypt: .kqf: not a .kqf or .age file name")) << result.err;
     EXPECT_EQ(readFile(m_folder / "Scan.BMP").size(), 64u);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
 
+#include <QComboBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QDirIterator>
@@ -100,6 +101,11 @@ protected:
             list->insertItem(0, outputFolder);
             list->setCurrentRow(0);
             select->DeleteCheckBox->setChecked(tickDelete);
+            formatOffered = !select->FormatComboBox->isHidden();
+            presetFormat = select->FormatComboBox->currentIndex();
+            if (chooseFormat >= 0) {
+                select->FormatComboBox->setCurrentIndex(chooseFormat);
+            }
             return QDialog::Accepted;
         }
         return QDialog::Rejected;
@@ -138,6 +144,9 @@ protected:
     bool acceptOutput = true;
     bool tickDelete = false;
     bool presetDelete = false;
+    int chooseFormat = -1;   // the format picked in the dialog; -1 leaves it
+    bool formatOffered = false;
+    int presetFormat = -1;
     int dialogsShown = 0;
     int passDialogsShown = 0;
     QList<QMessageBox::StandardButton> answers;
@@ -185,6 +194,34 @@ TEST_F(BatchTest, EightFilesShowTheirPercentagesAndEachAnswerCounts)
     EXPECT_TRUE(form->DirectoryListBox1->isEnabled());
     EXPECT_FALSE(form->StopButton->isEnabled());
     EXPECT_FALSE(form->FilesRecycled);
+}
+
+TEST_F(BatchTest, TheFormatChosenInTheDialogIsUsedAndRemembered)
+{
+    startIn({"a.txt"});
+    outputFolder = folder("out");
+    EXPECT_EQ(form->CurrentSettings.CipherFormat, 0);
+    chooseFormat = 1;
+    form->EncryptButtonClick();
+    EXPECT_TRUE(formatOffered);
+    EXPECT_EQ(presetFormat, 0) << ".kqf unless chosen";
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(readAll(folder("out/a.txt.age")).left(22), "age-encryption.org/v1\n");
+    EXPECT_FALSE(QFile::exists(folder("out/a.txt.kqf")));
+    EXPECT_EQ(form->CurrentSettings.CipherFormat, 1);
+
+    // The next encipher command starts from the remembered choice.
+    chooseFormat = -1;
+    form->SelAllButtonClick();
+    QFile::remove(folder("out/a.txt.age"));
+    form->EncryptButtonClick();
+    EXPECT_EQ(presetFormat, 1);
+    EXPECT_TRUE(QFile::exists(folder("out/a.txt.age")));
+
+    // Deciphering has nothing to choose.
+    form->DirectoryListBox1->setDirectory(folder("out"));
+    form->DecryptButtonClick();
+    EXPECT_FALSE(formatOffered);
 }
 
 TEST_F(BatchTest, DeleteChosenRecyclesEachInputAndDecipheringBringsThemBack)
