@@ -237,9 +237,7 @@ int obtainPassPhraseForms(KeyUse use, const std::string& passFile, const char* l
     try {
         text = passFile.empty() ? askAtTerminal(use == KeyUse::Encipher) : readPassFile(passFile);
     } catch (const EInOutError& e) {
-        std::fprintf(stderr, "%s: ", label);
-        std::fprintf(stderr, vlmText(VlmText::PassFileUnreadable), e.what());
-        std::fputc('\n', stderr);
+        std::fprintf(stderr, "%s: %s\n", label, ioerror::describe(e, passFile).c_str());
         return 1;
     } catch (const NoPassPhraseSource& e) {
         std::fprintf(stderr, "%s: %s\n", label, e.what());

@@ -70,7 +70,6 @@ constexpr std::array<Entry, std::size_t(VlmText::Count)> kTable = {{
     {VlmText::PassPhrasePrompt, "Pass phrase: "},
     {VlmText::ConfirmPrompt, "Confirm pass phrase: "},
     {VlmText::NoPassPhraseSource, "no pass phrase: give --pass-file FILE or run at a terminal"},
-    {VlmText::PassFileUnreadable, "pass phrase file %s"},
     {VlmText::NotWindows1252, "the pass phrase has a character that Windows-1252 cannot encode"},
     {VlmText::ZeroCharacter, "the pass phrase has a zero character"},
     {VlmText::NewPassPhraseTooLong, "the pass phrase must have at most %zu characters"},

@@ -54,7 +54,6 @@ enum class VlmText : int {
     PassPhrasePrompt,
     ConfirmPrompt,
     NoPassPhraseSource,
-    PassFileUnreadable,                // %s the file and the system's reason
     NotWindows1252,
     ZeroCharacter,
     NewPassPhraseTooLong,              // %zu the most characters

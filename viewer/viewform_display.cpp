@@ -70,7 +70,7 @@ void TViewForm::ShowFile(const QString& path)
     options.tempFolder = paths::tempFolder();
     options.decipher = [this](const QString& file) {
         // An empty file holds nothing in either format.
-        if (QFileInfo(file).size() == 0) {
+        if (const QFileInfo info(file); info.exists() && info.size() == 0) {
             throw NothingToDecipher{};
         }
         return DecryptFile(file);

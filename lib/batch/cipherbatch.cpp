@@ -219,7 +219,10 @@ CipherBatch::Step CipherBatch::processOne(std::size_t index, const std::string& 
         return Step::Failed;
     }
     ++outcome.processed;
-    if (m_direction == Direction::Decipher && size % static_cast<std::int64_t>(m_cipher.BlockSize()) != 0) {
+    // Only the legacy format comes in whole blocks; an age file's length is
+    // its own.
+    if (m_direction == Direction::Decipher && !authenticated
+        && size % static_cast<std::int64_t>(m_cipher.BlockSize()) != 0) {
         outcome.cutShort.push_back(input);
     }
     if (hooks.deselect) {

@@ -21,7 +21,17 @@ QString temporaryName(const QString& path, const QString& folder)
 bool cutShort(const QString& path)
 {
     constexpr qint64 kBlock = 8;
-    return QFileInfo(path).size() % kBlock != 0;
+    if (QFileInfo(path).size() % kBlock == 0) {
+        return false;
+    }
+    // Only the legacy format comes in whole blocks; an age file's length is
+    // its own.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray first = file.read(qint64(kAgeMagicLength));
+    return !isAgeFile(std::span(reinterpret_cast<const std::uint8_t*>(first.constData()), std::size_t(first.size())));
 }
 
 qsizetype withoutPadding(QByteArrayView bytes)

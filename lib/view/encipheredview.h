@@ -28,8 +28,9 @@ QString temporaryName(const QString& path, const QString& folder);
 // text keeps an even length.
 qsizetype withoutPadding(QByteArrayView bytes);
 
-// Whether the file's length is not a whole number of cipher blocks: it was
-// cut short, and its last block is deciphered completed with zero bytes.
+// Whether a legacy enciphered file's length is not a whole number of cipher
+// blocks: it was cut short, and its last block is deciphered completed with
+// zero bytes. An age file is never cut short in this sense.
 bool cutShort(const QString& path);
 
 struct Deciphered {

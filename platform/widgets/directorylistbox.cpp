@@ -173,7 +173,9 @@ void TDirectoryListBox::fill()
         }
     }
     setCurrentRow(count() - 1);
-    const QIcon loop = st->standardIcon(QStyle::SP_DirLinkIcon);
+    // Asked for only when a loop is there: the first frame draws no icon
+    // that is not baked.
+    std::optional<QIcon> loop;
     for (const SubFolder& sub : subFolders(m_directory)) {
         // A sub-folder that is a folder already on the path (a link to a
         // parent) leads back there instead of nesting the path for ever.
@@ -181,7 +183,10 @@ void TDirectoryListBox::fill()
             return sub.known && known.first == sub.id;
         });
         const bool looped = same != onPath.cend();
-        auto* entry = new QListWidgetItem(looped ? loop : closed, sub.name, this);
+        if (looped && !loop) {
+            loop = st->standardIcon(QStyle::SP_DirLinkIcon);
+        }
+        auto* entry = new QListWidgetItem(looped ? *loop : closed, sub.name, this);
         entry->setData(kPathRole, looped ? same->second : QDir(m_directory).filePath(sub.name));
         entry->setData(kLevelRole, level);
         if (looped) {
