@@ -21,7 +21,7 @@ QString temporaryName(const QString& path, const QString& folder)
 bool cutShort(const QString& path)
 {
     constexpr qint64 kBlock = 8;
-    if (QFileInfo(path).size() % kBlock == 0) {
+    if (path.endsWith(QLatin1String(kAgeExtension), Qt::CaseInsensitive) || QFileInfo(path).size() % kBlock == 0) {
         return false;
     }
     // Only the legacy format comes in whole blocks; an age file's length is
