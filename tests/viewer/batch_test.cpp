@@ -494,7 +494,7 @@ TEST_F(BatchTest, InputDuringABatchLeavesItsFilesToIt)
         // clear the selection.
         form->Timer1.setInterval(0);
         form->SlideIndex = 3;
-        QTimer::singleShot(0, form.get(), [this, &c] { c.give(); });
+        QTimer::singleShot(0, form.get(), [&c] { c.give(); });
         form->EncryptButtonClick();
         EXPECT_EQ(QDir(folder("out")).entryList(QDir::Files), c.written);
         EXPECT_EQ(form->StatusBar->Text(), c.status);
