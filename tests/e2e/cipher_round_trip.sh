@@ -140,9 +140,9 @@ more_popups_than() { [ "$(popups)" -gt "$1" ]; }
 
 # The output folder dialog: the delete box has the focus when it opens;
 # Tab reaches the folder list, where an arrow key picks the other folder.
-choose_output() {   # delete (yes|no), arrow key
+choose_output() {   # delete (yes|no), arrow key, the dialog's size
   local d box
-  d=$(dialog '^Velmora$' 510x233) || fail "no output folder dialog"
+  d=$(dialog '^Velmora$' "$3") || fail "no output folder dialog"
   if [ "$1" = yes ]; then
     keys_to "$d" key space
     # The first tick in a run warns that the inputs will be deleted.
@@ -180,8 +180,9 @@ wait_for 60 main_window >/dev/null || fail "no main window"
 wid=$(main_window)
 enter_pass_phrase
 keys_to "$wid" key ctrl+a
-menu_entry n dialog '^Velmora$' 510x233
-choose_output yes Up
+# Enciphering, the dialog also offers the format of the new files.
+menu_entry n dialog '^Velmora$' 510x285
+choose_output yes Up 510x285
 wait_for 120 has "$out" '*.kqf' 3 || fail "the three enciphered files did not appear"
 wait_for 60 has "$in" '*' 0 || fail "the inputs were not deleted"
 for f in blue.bmp red.bmp green.jpg; do
@@ -242,7 +243,7 @@ keys_to "$wid" key ctrl+a
 # only moves to it, Return runs it.
 menu_entry "c Return" dialog '^Velmora$' 510x233
 d=$(dialog '^Velmora$' 510x233)
-choose_output no Down
+choose_output no Down 510x233
 question=$(wait_for 60 other_window "$d") || fail "no question about the file in the way"
 keys_to "$question" key y
 wait_for 120 has "$in" '*' 3 || fail "the three deciphered files did not appear"
