@@ -326,19 +326,19 @@ public:
         return events;
     }
 
-    // Waits up to 30 s for the file to be closed after reading, unless an
-    // earlier read saw it closed already.
-    bool waitClosed(const std::string& name)
+    // Waits up to 30 s for the file to be closed after reading, times times
+    // in all, unless earlier reads saw that already.
+    bool waitClosed(const std::string& name, std::size_t times = 1)
     {
-        for (int i = 0; i < 300 && m_closed.count(name) == 0; ++i) {
+        for (int i = 0; i < 300 && m_closed.count(name) < times; ++i) {
             read(100);
         }
-        return m_closed.count(name) != 0;
+        return m_closed.count(name) >= times;
     }
 
 private:
     int m_fd;
-    std::set<std::string> m_closed;
+    std::multiset<std::string> m_closed;
 };
 
 TEST_F(SlideShowWindow, EncipheredPicturesAreDecipheredAheadInMemoryAndTheSelectionStillWins)
@@ -377,8 +377,9 @@ TEST_F(SlideShowWindow, EncipheredPicturesAreDecipheredAheadInMemoryAndTheSelect
     select({0, 1, 2});
     form->SlideShowButtonClick();
     EXPECT_EQ(blue(), 50);
-    // Once e1 has been read ahead, its tick reads nothing.
-    ASSERT_TRUE(files.waitClosed("e1.bmp.kqf"));
+    // Once e1 has been read ahead (its first bytes looked at for its format,
+    // then the whole file deciphered), its tick reads nothing.
+    ASSERT_TRUE(files.waitClosed("e1.bmp.kqf", 2));
     files.read();
     form->Timer1Timer();
     EXPECT_EQ(shown(), "~e1.bmp");
