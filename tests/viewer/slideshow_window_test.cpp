@@ -186,7 +186,7 @@ TEST_F(SlideShowWindow, AResetFromTheInactivityTimerGivesTheCommandsBack)
 
 TEST_F(SlideShowWindow, ATickNeverRunsInsideAnother)
 {
-    // f3 cannot be shown: the view is cleared while the tick runs, and the
+    // f3 cannot be shown: the view is reset while the tick runs, and the
     // slide timer fires again meanwhile, as when the clock lets messages
     // through.
     QFile broken(folder("f3.bmp"));
@@ -195,12 +195,14 @@ TEST_F(SlideShowWindow, ATickNeverRunsInsideAnother)
     broken.close();
     select({1, 3, 5, 7});
     setLoop(false);
+    // The reset after the failure turns the show's buttons off; a tick
+    // fired from there runs inside the failing one.
     struct TickInside : QObject {
         TViewForm* form = nullptr;
         int nested = 0;
         bool eventFilter(QObject*, QEvent* e) override
         {
-            if (e->type() == QEvent::Hide && nested++ < 3) {
+            if (e->type() == QEvent::ActionChanged && nested++ < 3) {
                 form->Timer1Timer();
             }
             return false;
@@ -208,9 +210,9 @@ TEST_F(SlideShowWindow, ATickNeverRunsInsideAnother)
     } inside;
     inside.form = form.get();
     form->SlideShowButtonClick();
-    form->Image1->installEventFilter(&inside);
-    form->Timer1Timer();   // f3: the view cleared, with a tick inside it
-    form->Image1->removeEventFilter(&inside);
+    form->StopButton->installEventFilter(&inside);
+    form->Timer1Timer();   // f3: the view reset, with a tick inside it
+    form->StopButton->removeEventFilter(&inside);
     EXPECT_EQ(inside.nested, 1);
     EXPECT_EQ(form->SlideIndex, 4);
     EXPECT_TRUE(form->Timer1.isActive());   // re-armed after the error reset
