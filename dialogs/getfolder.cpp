@@ -1,5 +1,6 @@
 #include "dialogs/getfolder.h"
 
+#include "dialogs/messagebox.h"
 #include "platform/einouterror.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
@@ -10,7 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-TGetFolderDialog::TGetFolderDialog(const DialogContext& context, QWidget* parent)
+TGetFolderDialog::TGetFolderDialog(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("GetFolderDialog"));
@@ -34,7 +35,7 @@ TGetFolderDialog::TGetFolderDialog(const DialogContext& context, QWidget* parent
     BitBtn2->setGeometry(120, 208, 91, 25);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    FormCreate(context);
+    FormCreate();
     try {
         DirectoryListBox2->setDirectory(QDir::currentPath());
     } catch (const EInOutError&) {
@@ -47,10 +48,10 @@ TGetFolderDialog::~TGetFolderDialog()
     FormDestroy();
 }
 
-void TGetFolderDialog::FormCreate(const DialogContext& context)
+void TGetFolderDialog::FormCreate()
 {
     m_background = LoadDialogBackground();
-    setWindowTitle(context.title + QStringLiteral(" - Select a Folder"));
+    setWindowTitle(ApplicationTitle + QStringLiteral(" - Select a Folder"));
 }
 
 void TGetFolderDialog::FormDestroy()

@@ -17,7 +17,7 @@ class TGetFolderDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TGetFolderDialog(const DialogContext& context, QWidget* parent = nullptr);
+    explicit TGetFolderDialog(QWidget* parent = nullptr);
     ~TGetFolderDialog() override;
 
     QFrame* Bevel1 = nullptr;
@@ -33,7 +33,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void FormCreate(const DialogContext& context);
+    void FormCreate();
     void FormDestroy();
 
     QPixmap m_background;

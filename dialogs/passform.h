@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class MessageSink;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -25,7 +26,8 @@ public:
     static constexpr int kMinLength = 10;
     static constexpr int kMaxLength = 56;
 
-    explicit TPassPhraseForm(QWidget* parent = nullptr);
+    // Its message boxes go to messages.
+    explicit TPassPhraseForm(MessageSink& messages, QWidget* parent = nullptr);
     ~TPassPhraseForm() override;
 
     QLabel* Image1 = nullptr;
@@ -61,4 +63,6 @@ protected:
 private:
     void FormCreate();
     void setWindowHeight(int height);
+
+    MessageSink& m_messages;
 };

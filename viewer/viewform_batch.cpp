@@ -151,7 +151,7 @@ void TViewForm::runBatch(bool encipher)
     if (!choice.confirmed) {
         return;
     }
-    std::optional<QByteArray> key = codepage::toWindows1252(PassPhrase);
+    std::optional<QByteArray> key = codepage::toWindows1252(m_passPhrase);
     if (!key) {
         return;   // the pass phrase dialog accepts no such pass phrase
     }
@@ -254,10 +254,7 @@ void TViewForm::runBatch(bool encipher)
 TViewForm::OutputChoice TViewForm::ChooseOutputFolder(bool preset)
 {
     const QString defaultFolder = paths::currentFolder(FileListBox1->directory());
-    DialogContext context{ApplicationTitle, [this](const QString& text, QMessageBox::Icon icon) {
-                              return ShowMessage(this, text, icon);
-                          }};
-    TSelectFolder dialog(context, DeleteInputs, ChosenFolder, this);
+    TSelectFolder dialog(m_messages, DeleteInputs, m_chosenFolder, this);
     dialog.OpenFavourites = [this, &dialog] { chooseFavourite(true, &dialog); };
     if (preset) {
         dialog.DeleteCheckBox->setChecked(DeleteInputs);

@@ -142,7 +142,7 @@ enciphered::Deciphered TViewForm::DecryptFile(const QString& path)
     BlowFish1.setInputType(TSourceType::SourceByteArray);
     BlowFish1.setCipherMode(TCipherMode::ECBMode);
     SecretString key;
-    if (std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase)) {
+    if (std::optional<QByteArray> bytes = codepage::toWindows1252(m_passPhrase)) {
         key.assign(bytes->constData(), std::size_t(bytes->size()));
         wipeBytes(*bytes);
     }

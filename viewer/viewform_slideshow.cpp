@@ -79,7 +79,7 @@ void TViewForm::prefetchNext()
     // An enciphered picture is deciphered ahead with the pass phrase of now.
     std::string key;
     if (kind == fkEncrypted) {
-        std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase);
+        std::optional<QByteArray> bytes = codepage::toWindows1252(m_passPhrase);
         if (!bytes) {
             return;
         }

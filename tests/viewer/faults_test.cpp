@@ -251,7 +251,7 @@ void FaultsTest::batchLosesItsFolder(const FolderHook& lose, const FolderHook& p
         return int(QDialog::Rejected);
     };
     bool removed = false;
-    MessageHook = [&](const QString& text, QMessageBox::Icon icon) {
+    sink.onMessage = [&](const QString& text, QMessageBox::Icon icon) {
         messages.push_back({text, icon});
         if (icon == QMessageBox::Question && !removed) {
             lose(in);
@@ -274,7 +274,7 @@ void FaultsTest::batchLosesItsFolder(const FolderHook& lose, const FolderHook& p
     EXPECT_FALSE(form->StopButton->isEnabled());
     EXPECT_TRUE(form->EncryptButton->isEnabled());
 
-    MessageHook = [this](const QString& text, QMessageBox::Icon icon) {
+    sink.onMessage = [this](const QString& text, QMessageBox::Icon icon) {
         messages.push_back({text, icon});
         return answer;
     };

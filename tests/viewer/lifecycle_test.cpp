@@ -61,12 +61,12 @@ TEST_F(ViewerTest, TheHelpFileIsMadeAbsoluteOnceWhateverTheWindowsMade)
     start();
     finish();
     start();
-    EXPECT_EQ(HelpFile, paths::programFolder() + "vlm.html");
+    EXPECT_EQ(form->helpFile(), paths::programFolder() + "vlm.html");
 }
 
 TEST_F(ViewerTest, StartingAndClosingWriteTheSettingsOnceEach)
 {
-    form = std::make_unique<TViewForm>();
+    form = std::make_unique<TViewForm>(sink);
     EXPECT_EQ(RegistryStore::instance().fileWrites(), 1) << "a first run writes its values in one go";
     form.reset();
     start();

@@ -193,7 +193,7 @@ TEST_F(SlideShowWindow, ATickNeverRunsInsideAnother)
     select({1, 3, 5, 7});
     setLoop(false);
     int nested = 0;
-    MessageHook = [&](const QString&, QMessageBox::Icon) {
+    sink.onMessage = [&](const QString&, QMessageBox::Icon) {
         if (nested++ < 3) {
             form->Timer1Timer();
         }
