@@ -45,13 +45,8 @@
 #include <utility>
 
 namespace {
-const QString kHelpFileName = QStringLiteral("vlm.html");
-} // namespace
-QString HelpFile = kHelpFileName;
-QString ChosenFolder;
-QString ProgVersionText;
 
-namespace {
+const QString kHelpFileName = QStringLiteral("vlm.html");
 
 QString demangledName(const std::type_info& type)
 {
@@ -62,7 +57,9 @@ QString demangledName(const std::type_info& type)
 
 } // namespace
 
-TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
+TViewForm::TViewForm(MessageSink& messages, QWidget* parent)
+    : QMainWindow(parent)
+    , m_messages(messages)
 {
     setObjectName(QStringLiteral("ViewForm"));
     setWindowTitle(ApplicationTitle);
@@ -101,7 +98,7 @@ void TViewForm::FormCreate()
     DeleteInputs = false;
     // Hints reach the status bar through event(); errors through
     // AppException; the end of the session through HookProc.
-    HelpFile = paths::dataFile(kHelpFileName);
+    m_helpFile = paths::dataFile(kHelpFileName);
     if (auto* app = TApplication::instance()) {
         app->OnException = [this](std::exception_ptr error) { AppException(error); };
     }
@@ -111,8 +108,8 @@ void TViewForm::FormCreate()
     FilesRecycled = false;
     setPassPhrase(QString());
     IsPassPhraseSet();
-    ChosenFolder = paths::currentFolder(QString());
-    m_startFolder = ChosenFolder;
+    m_chosenFolder = paths::currentFolder(QString());
+    m_startFolder = m_chosenFolder;
     {
         // The browser starts in the start-up folder with nothing selected.
         const QSignalBlocker blockDirs(DirectoryListBox1);
@@ -141,7 +138,7 @@ void TViewForm::FormCreate()
     {
         // The first-run values and the toolbar keys reach the file in one write.
         RegistryBatch batch;
-        ProgVersionText =
+        m_progVersionText =
             settingsstore::prepareStore(paths::firstRunFolder(), QDateTime::currentDateTime()).progVersionText;
         restorePosition();
         restoreToolbars();
@@ -233,7 +230,7 @@ void TViewForm::WMStartup()
         HorizSplitter->setSizes({splits.y(), std::max(1, HorizSplitter->height() - splits.y())});
     }
 
-    int viewMode = 1;
+    std::optional<TViewMode> viewMode = TViewMode::Images;
     {
         Registry reg;
         if (reg.openKey(settingsstore::kOptionsKey, false)) {
@@ -268,20 +265,22 @@ void TViewForm::WMStartup()
         // A missing Options key or value reads as the first-run mode.
         viewMode = CurrentSettings.ViewMode;
     }
-    switch (viewMode) {
-    case 1:
+    // Rich text is never stored; a stored number that names no kind changes
+    // nothing either.
+    switch (viewMode.value_or(TViewMode::RichText)) {
+    case TViewMode::Images:
         ITypeButton->setChecked(true);
         ImageFilesMenuClick();
         break;
-    case 2:
+    case TViewMode::Enciphered:
         ETypeButton->setChecked(true);
         EncryptedFilesMenuClick();
         break;
-    case 3:
+    case TViewMode::Text:
         TTypeButton->setChecked(true);
         TextFilesMenuClick();
         break;
-    default:
+    case TViewMode::RichText:
         break;
     }
     // The title again, now that the store has been read.
@@ -352,11 +351,14 @@ void TViewForm::FormDestroy()
         saved.LastFolder = FileListBox1->directory();
     }
     if (ITypeButton->isChecked()) {
-        saved.ViewMode = 1;
+        saved.ViewMode = TViewMode::Images;
     } else if (ETypeButton->isChecked()) {
-        saved.ViewMode = 2;
+        saved.ViewMode = TViewMode::Enciphered;
     } else if (TTypeButton->isChecked()) {
-        saved.ViewMode = 3;
+        saved.ViewMode = TViewMode::Text;
+    } else if (RTypeButton->isChecked()) {
+        // Not stored: the stored kind stays as it was.
+        saved.ViewMode = TViewMode::RichText;
     }
     saved.Left = x();
     saved.Top = y();
@@ -460,7 +462,7 @@ void TViewForm::HookProc()
 
 void TViewForm::HelpButtonClick()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(m_helpFile));
 }
 
 void TViewForm::ExitButtonClick()

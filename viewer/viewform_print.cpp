@@ -70,10 +70,9 @@ void TViewForm::printWhatIsShown()
 
 void TViewForm::HelpAbout()
 {
-    TAboutBox box(this);
-    box.Version->setText(ProgVersionText);
-    box.OnWarning = [this](const QString& text) { ShowMessage(this, text, QMessageBox::Warning); };
-    box.exec();
+    TAboutBox box(m_messages, this);
+    box.Version->setText(m_progVersionText);
+    ExecDialog(box);
 }
 
 void TViewForm::WebButtonClick()

@@ -82,7 +82,7 @@ void TViewForm::prefetchNext()
     std::string agePassPhrase;
     if (kind == fkEncrypted) {
         // A pass phrase outside Windows-1252 still opens age files.
-        if (std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase)) {
+        if (std::optional<QByteArray> bytes = codepage::toWindows1252(m_passPhrase)) {
             key.assign(bytes->constData(), std::size_t(bytes->size()));
             wipeBytes(*bytes);
         }

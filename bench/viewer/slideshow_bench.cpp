@@ -11,6 +11,7 @@
 #include "platform/registry/regstore.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
+#include "tests/common/answeringsink.h"
 #include "viewer/viewform.h"
 
 #include <QApplication>
@@ -145,11 +146,10 @@ int main(int argc, char** argv)
     makePictures(folder);
     encipherPictures(folder, sealed);
     RegistryStore::instance().useFile(dir.path() + "/Velmora.reg");
-    MessageHook = [](const QString&, QMessageBox::Icon) { return QMessageBox::Ok; };
-    // Nothing modal may wait for a person: the pass phrase asked at start
-    // is cancelled, and set below.
-    DialogHook = [](QDialog&) { return int(QDialog::Rejected); };
-    TViewForm form;
+    // Nothing modal may wait for a person: message boxes are answered OK, and
+    // the pass phrase asked at start is cancelled, and set below.
+    AnsweringSink sink;
+    TViewForm form(sink);
     TSettingsForm settings(&form);
     form.setSettingsForm(&settings);
     form.resize(1024, 768);

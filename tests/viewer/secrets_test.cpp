@@ -141,7 +141,7 @@ TEST_F(SecretsTest, NoFolderTheProgramWritesHoldsThePassPhraseOrPlaintext)
     start();
     answerDialogs(QString::fromStdString(phrase));
     form->PasswordButtonClick();
-    ASSERT_EQ(form->PassPhrase, QString::fromStdString(phrase));
+    ASSERT_EQ(form->passPhrase(), QString::fromStdString(phrase));
 
     form->ShowFile(folder("diary.txt.kqf"));
     EXPECT_TRUE(form->Memo1->toPlainText().contains(QString::fromStdString(textMarker)));
@@ -286,8 +286,8 @@ TEST_F(SecretsTest, CoreDumpWhileAPictureIsShownHoldsNeitherPassPhraseNorPlainte
         wipeText(typed);
         dialogAnswer = nullptr;
     }
-    ASSERT_FALSE(form->PassPhrase.isEmpty());
-    EXPECT_TRUE(secretmemory::excludedFromDumps(form->PassPhrase.constData()));
+    ASSERT_FALSE(form->passPhrase().isEmpty());
+    EXPECT_TRUE(secretmemory::excludedFromDumps(form->passPhrase().constData()));
 
     form->ShowFile(folder("diary.txt.kqf"));
     ASSERT_FALSE(form->Memo1->isHidden());
