@@ -37,8 +37,8 @@ class TSettingsForm;
 class TViewPane;
 class SlidePrefetcher;
 
-// The main window. One class; its handlers live in files by concern:
-// composition, lifecycle, modes, browser and display.
+// The main window. One class; its handlers live in the viewform_*.cpp
+// files, one concern each.
 class TViewForm : public QMainWindow {
     Q_OBJECT
 

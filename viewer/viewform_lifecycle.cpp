@@ -1,5 +1,5 @@
 // The main window's lifecycle: creation, the deferred start-up, saving state
-// at the end, the application-wide error handler, hints and help.
+// at the end, closing, and the application-wide error handler.
 #include "viewer/viewform.h"
 
 #include "lib/view/fitting.h"
@@ -24,19 +24,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
-#include <QMenu>
-#include <QMimeData>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QStatusTipEvent>
 #include <QToolBar>
-#include <QUrl>
 
 #include <cxxabi.h>
 
@@ -144,8 +138,6 @@ void TViewForm::FormCreate()
         restoreToolbars();
         batch.commit();
     }
-    // The dock background is set by the style sheet of the composition; the
-    // "About Velmora" item ends the context menu.
     setAcceptDrops(true);
     // The commands follow the (still empty) file list; the view pane lays
     // out its scroll bars itself, and the picture goes home.
@@ -420,53 +412,9 @@ void TViewForm::AppException(std::exception_ptr error)
     QCoreApplication::exit(1);
 }
 
-void TViewForm::ShowMyHint(const QString& hint)
-{
-    StatusBar->setText(hint);
-}
-
-bool TViewForm::eventFilter(QObject* watched, QEvent* e)
-{
-    noteActivity(watched, e);
-    if (previewKey(watched, e)) {
-        return true;
-    }
-    if (e->type() == QEvent::StatusTip && watched == PopupMenu1) {
-        ShowMyHint(static_cast<QStatusTipEvent*>(e)->tip());
-        return true;
-    }
-    if (e->type() == QEvent::ContextMenu && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget == this || isAncestorOf(widget)) {
-            PopupMenu1->popup(static_cast<QContextMenuEvent*>(e)->globalPos());
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, e);
-}
-
-bool TViewForm::event(QEvent* e)
-{
-    if (e->type() == QEvent::StatusTip) {
-        ShowMyHint(static_cast<QStatusTipEvent*>(e)->tip());
-        return true;
-    }
-    return QMainWindow::event(e);
-}
-
 void TViewForm::HookProc()
 {
     autostart::writeRunOnce(ApplicationTitle, paths::programPath());
-    close();
-}
-
-void TViewForm::HelpButtonClick()
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_helpFile));
-}
-
-void TViewForm::ExitButtonClick()
-{
     close();
 }
 
@@ -481,37 +429,4 @@ void TViewForm::closeEvent(QCloseEvent* e)
     }
     e->accept();
     QCoreApplication::exit(m_exitCode);
-}
-
-QMenu* TViewForm::createPopupMenu()
-{
-    return nullptr;   // the window's context menu is PopupMenu1
-}
-
-void TViewForm::dragEnterEvent(QDragEnterEvent* e)
-{
-    // A drop switches folder and kind, which a batch must not see.
-    if (m_batchRunning) {
-        e->ignore();
-        return;
-    }
-    if (e->mimeData()->hasUrls()) {
-        e->acceptProposedAction();
-    }
-}
-
-void TViewForm::dropEvent(QDropEvent* e)
-{
-    if (m_batchRunning) {
-        e->ignore();
-        return;
-    }
-    QStringList paths;
-    for (const QUrl& url : e->mimeData()->urls()) {
-        if (url.isLocalFile()) {
-            paths.append(url.toLocalFile());
-        }
-    }
-    e->acceptProposedAction();
-    dropFiles(paths);
 }
