@@ -97,7 +97,7 @@ TEST_F(PassFormTest, EachBoxShowsHowManyCharactersItKept)
     for (const char* name : {"PassEdit", "PassCheckEdit"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(name) + " " + std::to_string(c.typed));
-            TPassPhraseForm form;
+            TPassPhraseForm form(sink);
             auto* edit = form.findChild<QLineEdit*>(name);
             ASSERT_NE(edit, nullptr);
             QLabel* count = nullptr;
