@@ -2,15 +2,16 @@
 // settings dialog, which live until the end of the run.
 #include "crypto/secretmemory.h"
 #include "dialogs/settingsform.h"
+#include "lib/view/earlydecode.h"
 #include "platform/autostart.h"
 #include "platform/fontsahead.h"
+#include "platform/handover.h"
 #include "platform/registry/registry.h"
 #include "platform/sessionbus.h"
 #include "platform/singleinstance.h"
 #include "platform/widgets/application.h"
 #include "resources/constants.h"
 #include "settings/settingsstore.h"
-#include "viewer/earlydecode.h"
 #include "viewer/viewform.h"
 #include "viewer/viewpane.h"
 
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -68,9 +70,14 @@ int main(int argc, char** argv)
     // Widgets and documents keep copies of what they show in the ordinary
     // heap; what they free is overwritten rather than left behind.
     secretmemory::wipeFreedHeapMemory();
-    // A second copy ends at once, silently, before any window exists.
+    // A second copy ends at once, before any window exists; a file it was
+    // given to show goes to the copy that runs ("Open with" while it runs).
     const SingleInstance instance(QStringLiteral("DEZI Ridiz Ozozoz program"));
     if (!instance.isFirst()) {
+        if (argc == 2 && std::strcmp(argv[1], "/p") != 0) {
+            const QString file = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1])));
+            handover::send(handover::socketPath(instance.lockPath()), file);
+        }
         return 0;
     }
     // Before any thread starts: it sets the environment.
@@ -104,6 +111,19 @@ int main(int argc, char** argv)
             },
             Qt::SingleShotConnection);
         app.handleTerminationSignals([&viewForm] { viewForm.close(); });
+        // The file of a second start is shown as a dropped one, and the
+        // window comes to the front.
+        HandOverServer handOver;
+        if (instance.holdsLock() && handOver.listen(handover::socketPath(instance.lockPath()))) {
+            QObject::connect(&handOver, &HandOverServer::fileHanded, &viewForm, [&viewForm](const QString& path) {
+                viewForm.dropFiles({path});
+                if (viewForm.isMinimized()) {
+                    viewForm.showNormal();
+                }
+                viewForm.raise();
+                viewForm.activateWindow();
+            });
+        }
         viewForm.show();
         // The window's backing store is made now rather than at the first
         // paint, so that the X server sets up its side of it (shared memory

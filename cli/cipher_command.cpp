@@ -1,27 +1,30 @@
-// vlm encrypt and vlm decrypt: the program's file format and key bytes,
-// for scripts and for people at a terminal.
+// vlm encrypt and vlm decrypt: the program's file format and key bytes, or
+// age files under the pass phrase, for scripts and for people at a terminal.
 
+#include "base/einouterror.h"
+#include "base/wipe.h"
 #include "cli/cipher_options.h"
 #include "cli/commands.h"
+#include "cli/ioerror.h"
 #include "cli/passphrase.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
-#include "crypto/wipe.h"
-#include "platform/einouterror.h"
-#include "viewer/batch/cipherbatch.h"
+#include "cli/vlmtexts.h"
+#include "crypto/agefile.h"
+#include "crypto/secretmemory.h"
+#include "lib/batch/cipherbatch.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <optional>
 #include <string>
-
 #include <vector>
 
-namespace {
+#include <strings.h>
 
-// The pass phrase dialog's limits.
-constexpr std::size_t kMinNewPassPhrase = 10;
-constexpr std::size_t kMaxNewPassPhrase = 56;
+namespace {
 
 constexpr int kInterruptedStatus = 130;
 
@@ -37,9 +40,9 @@ public:
     int run();
 
 private:
-    const char* name() const { return m_options.encipher ? "encrypt" : "decrypt"; }
+    const char* label() const { return m_options.encipher ? "vlm encrypt" : "vlm decrypt"; }
     void report(const std::string& file, const std::string& message);
-    int obtainKey(std::string& key);
+    int usePassPhrase(passphrase::PassPhraseForms& forms);
     batch::Hooks hooks(int& status);
 
     const CipherOptions& m_options;
@@ -47,59 +50,29 @@ private:
     batch::CipherBatch m_batch;
 };
 
+std::string format(VlmText text, const std::string& detail)
+{
+    char line[4096];
+    std::snprintf(line, sizeof line, vlmText(text), detail.c_str());
+    return line;
+}
+
 std::string nameOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool hasAgeName(const std::string& path)
+{
+    const std::string_view extension = batch::kAgeExtension;
+    return path.size() > extension.size() && ::strcasecmp(path.c_str() + path.size() - extension.size(), ".age") == 0;
+}
+
 void CipherCommand::report(const std::string& file, const std::string& message)
 {
     m_progress.clear();
-    std::fprintf(stderr, "vlm %s: %s: %s\n", name(), file.c_str(), message.c_str());
-}
-
-// Returns 0 with the key bytes, or the exit status after reporting why not.
-int CipherCommand::obtainKey(std::string& key)
-{
-    std::string text;
-    try {
-        text = m_options.passFile.empty() ? passphrase::askAtTerminal(m_options.encipher)
-                                          : passphrase::readPassFile(m_options.passFile);
-    } catch (const EInOutError& e) {
-        std::fprintf(stderr, "vlm %s: pass phrase file %s\n", name(), e.what());
-        return 1;
-    } catch (const passphrase::NoPassPhraseSource& e) {
-        std::fprintf(stderr, "vlm %s: %s\n", name(), e.what());
-        return 2;
-    } catch (const passphrase::PassPhraseError& e) {
-        std::fprintf(stderr, "vlm %s: %s\n", name(), e.what());
-        return 1;
-    }
-    std::optional<std::string> bytes = passphrase::keyBytes(text);
-    secureWipe(text);
-    if (!bytes) {
-        std::fprintf(stderr, "vlm %s: the pass phrase has a character that Windows-1252 cannot encode\n", name());
-        return 1;
-    }
-    key = std::move(*bytes);
-    const std::size_t minimum = m_options.encipher ? kMinNewPassPhrase : TBlowFish::kMinKeyLength;
-    const std::size_t maximum = m_options.encipher ? kMaxNewPassPhrase : TBlowFish::kMaxKeyLength;
-    const char* problem = nullptr;
-    if (key.find('\0') != std::string::npos) {
-        problem = "the pass phrase has a zero character";
-    } else if (m_options.encipher && key.size() < minimum) {
-        problem = "The Pass Phrase must be at least 10 characters. Please try again.";
-    } else if (key.size() < minimum || key.size() > maximum) {
-        problem = m_options.encipher ? "the pass phrase must have at most 56 characters"
-                                     : "the pass phrase must have 8 to 65 characters";
-    }
-    if (problem != nullptr) {
-        secureWipe(key);
-        std::fprintf(stderr, "vlm %s: %s\n", name(), problem);
-        return 1;
-    }
-    return 0;
+    std::fprintf(stderr, "%s: %s: %s\n", label(), file.c_str(), message.c_str());
 }
 
 // A script gets a line for every file not done, and status 1 unless the
@@ -119,26 +92,36 @@ batch::Hooks CipherCommand::hooks(int& status)
         if (m_options.force) {
             return true;
         }
-        report(files[index], output + " already exists (--force replaces it)");
+        report(files[index], format(VlmText::AlreadyExists, output));
         status = 1;
         return false;
     };
     hooks.skipped = [this, &files, &status](std::size_t index, batch::SkipReason reason, int error) {
         switch (reason) {
         case batch::SkipReason::Empty:
-            report(files[index], "empty, skipped");
+            report(files[index], vlmText(VlmText::EmptySkipped));
             return;
         case batch::SkipReason::NotCipherName:
-            report(files[index], "not a .kqf file name");
+            report(files[index], vlmText(VlmText::NotCipherName));
             break;
         case batch::SkipReason::Unopenable:
-            report(files[index], error == EINVAL ? "not a regular file" : std::strerror(error));
+            report(files[index], error == EINVAL ? vlmText(VlmText::NotRegularFile) : std::strerror(error));
+            break;
+        case batch::SkipReason::WrongPassPhrase:
+            report(files[index], vlmText(VlmText::WrongPassPhrase));
             break;
         }
         status = 1;
     };
     hooks.failed = [this, &files, &status](std::size_t index, const std::exception& error) {
-        report(files[index], error.what());
+        const auto* io = dynamic_cast<const EInOutError*>(&error);
+        const auto* age = dynamic_cast<const EAgeError*>(&error);
+        if (io != nullptr) {
+            report(files[index], ioerror::describe(*io, files[index]));
+        } else {
+            report(files[index], age != nullptr && age->error() == AgeError::Damaged ? vlmText(VlmText::DamagedFile)
+                                                                                     : error.what());
+        }
         status = 1;
         return true;
     };
@@ -153,26 +136,64 @@ batch::Hooks CipherCommand::hooks(int& status)
     return hooks;
 }
 
+// Hands the batch the forms of the pass phrase its files need; a form that
+// cannot be used ends the run only when a file needs it (a pass phrase
+// outside Windows-1252 still opens age files).
+int CipherCommand::usePassPhrase(passphrase::PassPhraseForms& forms)
+{
+    bool legacy = false;
+    bool age = false;
+    if (m_options.encipher) {
+        legacy = m_options.format == batch::Format::Kqf;
+        age = !legacy;
+    } else {
+        for (const std::string& file : m_options.files) {
+            if (batch::BeginsAsAge(file)) {
+                age = true;
+            } else if (!hasAgeName(file)) {
+                legacy = true;   // an age name without the age header is refused as damaged, keyless
+            }
+        }
+    }
+    const std::string& problem = legacy && !forms.legacyProblem.empty() ? forms.legacyProblem
+                                 : age                                  ? forms.utf8Problem
+                                                                        : forms.legacyProblem;
+    if ((legacy || age) && !problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", label(), problem.c_str());
+        return 1;
+    }
+    if (forms.legacyProblem.empty()) {
+        m_batch.setKey(forms.legacyKey);
+    }
+    m_batch.setAgePassPhrase(std::span(reinterpret_cast<const std::uint8_t*>(forms.utf8.data()), forms.utf8.size()));
+    return 0;
+}
+
 int CipherCommand::run()
 {
     terminal::catchInterrupts();
-    std::string key;
-    try {
-        if (const int status = obtainKey(key); status != 0) {
+    const passphrase::KeyUse use = m_options.encipher ? passphrase::KeyUse::Encipher : passphrase::KeyUse::Decipher;
+    {
+        passphrase::PassPhraseForms forms;
+        int status = passphrase::obtainPassPhraseForms(use, m_options.passFile, label(), forms);
+        if (status == 0) {
+            status = usePassPhrase(forms);
+        }
+        secureWipe(forms.legacyKey);
+        secureWipe(forms.utf8);
+        if (status != 0) {
             return status;
         }
-    } catch (const terminal::Interrupted&) {
-        return kInterruptedStatus;
     }
-    m_batch.setKey(key);
-    secureWipe(key);
+    m_batch.setFormat(m_options.format);
     m_batch.setOutputFolder(m_options.outputFolder);
 
     int status = 0;
     const batch::Outcome outcome = m_batch.run(m_options.files, hooks(status));
     m_progress.clear();
     if (outcome.interrupted) {
-        report(m_options.files[outcome.processed + outcome.skipped + outcome.failed], "interrupted; no result written");
+        report(m_options.files[outcome.processed + outcome.skipped + outcome.failed],
+               vlmText(VlmText::InterruptedNoResult));
         return kInterruptedStatus;
     }
     if (outcome.stopped || terminal::interrupted()) {
@@ -182,9 +203,11 @@ int CipherCommand::run()
         // The key itself was refused: no file could be done.
         return 1;
     }
+    for (const std::string& input : outcome.cutShort) {
+        report(input, "warning: damaged (cut short); its last bytes cannot be decrypted");
+    }
     for (const std::string& output : outcome.suspicious) {
-        std::fprintf(stderr, "vlm %s: %s: does not look like its kind; was the pass phrase right?\n", name(),
-                     output.c_str());
+        report(output, vlmText(VlmText::LooksWrong));
     }
     return status;
 }
@@ -192,17 +215,8 @@ int CipherCommand::run()
 int runCipher(bool encipher, int argc, char** argv)
 {
     CipherOptions options;
-    switch (parseCipherOptions(encipher, argc, argv, options)) {
-    case ParseResult::Help:
-        printCipherHelp(encipher);
-        return 0;
-    case ParseResult::Version:
-        std::printf("vlm %s\n", kVlmVersion);
-        return 0;
-    case ParseResult::BadUsage:
-        return 2;
-    case ParseResult::Run:
-        break;
+    if (const std::optional<int> status = parseCipherOptions(encipher, argc, argv, options)) {
+        return *status;
     }
     CipherCommand command(options);
     return command.run();

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "lib/batch/cipherbatch.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
 // The command line of vlm encrypt and vlm decrypt.
 struct CipherOptions {
     bool encipher = true;
+    batch::Format format = batch::Format::Kqf;   // of the files written
     std::string outputFolder;
     std::string passFile;
     bool force = false;
@@ -13,15 +17,7 @@ struct CipherOptions {
     std::vector<std::string> files;
 };
 
-enum class ParseResult {
-    Run,
-    Help,
-    Version,
-    BadUsage,
-};
-
-// Parses argv (argv[0] is the sub-command's name); a usage error is
-// reported on standard error.
-ParseResult parseCipherOptions(bool encipher, int argc, char** argv, CipherOptions& options);
-
-void printCipherHelp(bool encipher);
+// Parses argv (argv[0] is the sub-command's name) into options. Returns the
+// exit status when the command ends here (after --help or --version, or a
+// usage error said on standard error); nothing when it goes on.
+std::optional<int> parseCipherOptions(bool encipher, int argc, char** argv, CipherOptions& options);

@@ -13,8 +13,3 @@ int runRenderHere(int argc, char** argv);
 int runPrint(int argc, char** argv);
 // The print itself, inside vlm-print.
 int runPrintHere(int argc, char** argv);
-
-#include "resources/constants.h"
-
-// The version shown by --version.
-inline constexpr const char* kVlmVersion = kProgramVersion;

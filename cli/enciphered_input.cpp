@@ -1,80 +1,49 @@
 #include "cli/enciphered_input.h"
 
+#include "base/einouterror.h"
+#include "base/wipe.h"
+#include "crypto/agekeycache.h"
 #include "cli/passphrase.h"
-#include "cli/terminal.h"
-#include "crypto/blowunit.h"
-#include "crypto/wipe.h"
-#include "platform/einouterror.h"
-#include "platform/picture/pictureformat.h"
 #include "resources/strings.h"
-#include "viewer/encipheredview.h"
-#include "viewer/filekind.h"
-#include "viewer/viewpane.h"
 
-#include <cstdio>
-#include <optional>
+#include <memory>
 
 namespace enciphered_input {
 
-int setKey(TBlowFish& cipher, const std::string& passFile, const char* label)
+viewing::Decipher decipherWithPassPhrase(const std::string& passFile, const char* label, qint64 limit)
 {
-    std::string text;
-    // An interrupted prompt gives the terminal its echo back.
-    terminal::catchInterrupts();
-    try {
-        text = passFile.empty() ? passphrase::askAtTerminal(false) : passphrase::readPassFile(passFile);
-    } catch (const EInOutError& e) {
-        std::fprintf(stderr, "%s: pass phrase file %s\n", label, e.what());
-        return 1;
-    } catch (const passphrase::NoPassPhraseSource& e) {
-        std::fprintf(stderr, "%s: %s\n", label, e.what());
-        return 2;
-    } catch (const terminal::Interrupted&) {
-        return 130;
-    }
-    std::optional<std::string> key = passphrase::keyBytes(text);
-    secureWipe(text);
-    if (!key) {
-        std::fprintf(stderr, "%s: the pass phrase has a character that Windows-1252 cannot encode\n", label);
-        return 1;
-    }
-    // A key the cipher cannot use shows what a wrong pass phrase shows.
-    cipher.setKey(*key);
-    secureWipe(*key);
-    return 0;
-}
-
-QString pictureNotDeciphered()
-{
-    return LoadStr(Msg::PictureNotDeciphered) + QStringLiteral(". ") + LoadStr(Msg::CheckPassPhrase);
-}
-
-QString showEnciphered(TViewPane& pane, TCrypto& cipher, const QString& path, bool fit, bool keepAspect)
-{
-    enciphered::Deciphered plain;
-    try {
-        plain = enciphered::decipher(cipher, path, QString(), pane.decoder().memoryLimit());
-    } catch (const EInOutError& e) {
-        return QString::fromLocal8Bit(e.what());
-    }
-    switch (plain.kind) {
-    case fkText:
-        pane.showTextBytes(plain.textBytes(), plain.file.cut);
-        return {};
-    case fkRichText:
-        pane.showRichTextBytes(plain.textBytes());
-        return {};
-    case fkImage:
-        if (plain.noKey
-            || !pane.showPictureBytes(plain.bytes(), pictureFormatForPath(plain.name), fit, keepAspect).loaded) {
-            return pictureNotDeciphered();
+    struct Key {
+        SecretString bytes;
+        SecretString utf8;
+        AgeKeyCache cache;   // one derivation per salt for the run
+        bool obtained = false;
+        ~Key()
+        {
+            secureWipe(bytes);
+            secureWipe(utf8);
         }
-        return {};
-    case fkNone:
-    case fkEncrypted:
-        break;
-    }
-    return QStringLiteral("not a kind of file the viewer shows");
+    };
+    const auto key = std::make_shared<Key>();
+    return [key, passFile, label, limit](const QString& path) {
+        if (!key->obtained) {
+            // A key the cipher cannot use shows what a wrong pass phrase shows.
+            const int status = passphrase::obtainKey(passphrase::KeyUse::View, passFile, label, key->bytes, &key->utf8);
+            if (status != 0) {
+                throw NoKey{status};
+            }
+            key->obtained = true;
+        }
+        const enciphered::ViewKeys keys{
+            key->bytes, std::span(reinterpret_cast<const std::uint8_t*>(key->utf8.data()), key->utf8.size()),
+            &key->cache};
+        return enciphered::decipherForViewing(path, keys, QString(), limit);
+    };
+}
+
+QString oneLine(const QString& message)
+{
+    QString line = message;
+    return line.replace(kJoin, QStringLiteral(". "));
 }
 
 } // namespace enciphered_input

@@ -1,30 +1,29 @@
 #pragma once
 
+#include "viewer/showfile.h"
+
 #include <QString>
 
 #include <string>
 
-class TBlowFish;
-class TCrypto;
-class TViewPane;
-
 // What vlm render and vlm print share for an enciphered file: its key from
-// the pass phrase, and its plaintext shown in the view pane straight from
-// memory, as the program's window shows it. No plaintext reaches the disk.
+// the pass phrase, and its plaintext deciphered into memory for the view
+// pane, as the program's window does it. No plaintext reaches the disk.
 namespace enciphered_input {
 
-// The pass phrase, from the file or asked at the terminal, as the cipher's
-// key. Returns 0, or the exit status after saying why not on standard error,
-// each line starting with label (e.g. "vlm render").
-int setKey(TBlowFish& cipher, const std::string& passFile, const char* label);
+// Raised by the deciphering when no usable key could be had; the reason
+// was said on standard error.
+struct NoKey {
+    int status;   // the exit status
+};
 
-// The text, rich text or picture of the enciphered file at path, shown in
-// the pane by the kind of its inner name. Returns what went wrong, or an
-// empty text.
-QString showEnciphered(TViewPane& pane, TCrypto& cipher, const QString& path, bool fit, bool keepAspect);
+// The deciphering for viewing::showFile and printjob::printShown: the pass
+// phrase is read from passFile's first line, or asked at the terminal, when
+// the first enciphered file is met; messages start with label (e.g. "vlm
+// render"). Pictures and rich text are read up to limit.
+viewing::Decipher decipherWithPassPhrase(const std::string& passFile, const char* label, qint64 limit);
 
-// The message for a picture that did not decode after deciphering: most
-// likely the wrong pass phrase.
-QString pictureNotDeciphered();
+// A message of the program's table as one line of a terminal.
+QString oneLine(const QString& message);
 
 } // namespace enciphered_input

@@ -1,6 +1,7 @@
 // vlm: the command-line companion of Velmora, a dispatcher over its
 // sub-commands.
 
+#include "cli/commandline.h"
 #include "cli/commands.h"
 #include "crypto/secretmemory.h"
 
@@ -13,27 +14,23 @@ namespace {
 struct SubCommand {
     const char* name;
     int (*run)(int argc, char** argv);
-    const char* summary;
+    VlmText summary;
 };
 
 constexpr SubCommand kSubCommands[] = {
-    {"encrypt", runEncrypt, "encipher files into .kqf files"},
-    {"decrypt", runDecrypt, "decipher .kqf files"},
-    {"render", runRender, "render a file the viewer shows into a PNG"},
-    {"print", runPrint, "print a file the viewer shows into a PDF"},
+    {"encrypt", runEncrypt, VlmText::EncryptSummary},
+    {"decrypt", runDecrypt, VlmText::DecryptSummary},
+    {"render", runRender, VlmText::RenderSummary},
+    {"print", runPrint, VlmText::PrintSummary},
 };
 
-void printUsage(std::FILE* out)
+QString description()
 {
-    std::fprintf(out, "Usage: vlm COMMAND [OPTION]... [FILE]...\n"
-                      "The command-line companion of Velmora.\n\nCommands:\n");
+    QString text = vlmQText(VlmText::ProgramSummary) + QStringLiteral("\n\n") + vlmQText(VlmText::CommandsHeading);
     for (const SubCommand& command : kSubCommands) {
-        std::fprintf(out, "  %-9s %s\n", command.name, command.summary);
+        text += QStringLiteral("\n  %1 %2").arg(QLatin1String(command.name), -9).arg(vlmQText(command.summary));
     }
-    std::fprintf(out, "\nOptions:\n"
-                      "  --help     show this help and end\n"
-                      "  --version  show the version and end\n\n"
-                      "\"vlm COMMAND --help\" describes one command.\n");
+    return text;
 }
 
 } // namespace
@@ -43,24 +40,31 @@ int main(int argc, char** argv)
     // Pass phrases and plaintext that library code copies are overwritten
     // when freed.
     secretmemory::wipeFreedHeapMemory();
-    if (argc < 2) {
-        printUsage(stderr);
+    CommandLine line("vlm", QStringLiteral("COMMAND [OPTION]... [FILE]..."), description(), {});
+    line.addArgument(QStringLiteral("COMMAND"), vlmQText(VlmText::CommandArgument), QStringLiteral("COMMAND"));
+    line.setEpilogue(vlmQText(VlmText::CommandHelpHint));
+    // The command's own options are its own to parse.
+    line.stopAtFirstArgument();
+    if (const std::optional<int> status = line.parse(argc, argv)) {
+        return *status;
+    }
+    const std::vector<std::string> arguments = line.arguments();
+    if (arguments.empty()) {
+        std::fputs(line.helpText().toLocal8Bit().constData(), stderr);
         return 2;
     }
-    const char* word = argv[1];
-    if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
-        printUsage(stdout);
-        return 0;
-    }
-    if (std::strcmp(word, "--version") == 0) {
-        std::printf("vlm %s\n", kVlmVersion);
-        return 0;
-    }
+    // The command is the first argument other than an option: what follows
+    // it is the command's.
+    const int at = argc - int(arguments.size());
     for (const SubCommand& command : kSubCommands) {
-        if (std::strcmp(word, command.name) == 0) {
-            return command.run(argc - 1, argv + 1);
+        if (arguments.front() == command.name) {
+            return command.run(argc - at, argv + at);
         }
     }
-    std::fprintf(stderr, "vlm: unknown command \"%s\"\nTry \"vlm --help\".\n", word);
+    std::fprintf(stderr, "vlm: ");
+    std::fprintf(stderr, vlmText(VlmText::UnknownCommand), arguments.front().c_str());
+    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, vlmText(VlmText::TryHelp), "vlm");
+    std::fprintf(stderr, "\n");
     return 2;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "cli/vlmtexts.h"
+#include "crypto/secretmemory.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,7 +21,7 @@ public:
 class NoPassPhraseSource : public PassPhraseError {
 public:
     NoPassPhraseSource()
-        : PassPhraseError("no pass phrase: give --pass-file FILE or run at a terminal")
+        : PassPhraseError(vlmText(VlmText::NoPassPhraseSource))
     {
     }
 };
@@ -37,5 +40,39 @@ std::string askAtTerminal(bool confirm);
 // when it is not valid UTF-8) and encoded in Windows-1252, as the program
 // does. Nothing when a character has no Windows-1252 code.
 std::optional<std::string> keyBytes(const std::string& text);
+
+// What the key is for, which decides how it is asked for and checked.
+enum class KeyUse {
+    Encipher,   // asked twice; a new pass phrase's length
+    Decipher,   // any key the cipher takes
+    View,       // anything: a key the cipher cannot use shows what a wrong one shows
+};
+
+// The key bytes of the pass phrase, from the first line of passFile or,
+// without one, asked at the terminal. Returns 0 with the key, or the exit
+// status after saying why not on standard error, the line starting with
+// label (e.g. "vlm encrypt"): 1 for a pass phrase that cannot be used, 2
+// when there is none to be had, 130 when interrupted.
+// Given utf8, the pass phrase's own bytes (UTF-8, which open age files) are
+// kept there too, and a pass phrase to view with that has no Windows-1252
+// form gives an empty key instead of failing.
+int obtainKey(KeyUse use, const std::string& passFile, const char* label, SecretString& key,
+              SecretString* utf8 = nullptr);
+
+// The pass phrase of vlm encrypt and decrypt in the forms of both formats:
+// the ".kqf" key bytes (Windows-1252) and the UTF-8 bytes of age files,
+// each with why it cannot be used for the run's use (empty when it can).
+// Which form matters depends on the files, so neither problem ends the run
+// here.
+struct PassPhraseForms {
+    SecretString legacyKey;
+    std::string legacyProblem;
+    SecretString utf8;
+    std::string utf8Problem;
+};
+
+// The pass phrase as obtainKey reads it, in both forms. Returns 0, or the
+// exit status after saying why not (as obtainKey) when none could be read.
+int obtainPassPhraseForms(KeyUse use, const std::string& passFile, const char* label, PassPhraseForms& forms);
 
 } // namespace passphrase

@@ -2,46 +2,30 @@
 // through the program's own printing code.
 #include "cli/commands.h"
 
+#include "base/einouterror.h"
+#include "cli/commandline.h"
 #include "cli/enciphered_input.h"
-#include "crypto/blowunit.h"
-#include "platform/einouterror.h"
-#include "platform/picture/pictureformat.h"
-#include "viewer/encipheredview.h"
-#include "viewer/filekind.h"
-#include "viewer/print/printjob.h"
+#include "cli/ioerror.h"
+#include "lib/print/printjob.h"
+#include "viewer/printshown.h"
+#include "viewer/showfile.h"
 #include "viewer/viewpane.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTemporaryFile>
-#include <QTextDocument>
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: vlm print [--pass-file FILE] FILE OUT.pdf\n"
-    "Prints FILE as Velmora's print command does, into OUT.pdf (A4, 600 dots\n"
-    "per inch): text in Courier New 10 points with the file's path and the\n"
-    "date below it, rich text through its page layout, a picture on one page.\n\n"
-    "  --pass-file F   the pass phrase for an enciphered file, on F's first line\n"
-    "                  (asked at the terminal, unseen, when not given)\n"
-    "  --help          show this help and end\n";
-
-int usageError(const std::string& message)
-{
-    std::fprintf(stderr, "vlm print: %s\nTry \"vlm print --help\".\n", message.c_str());
-    return 2;
-}
 
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
@@ -92,80 +76,27 @@ private:
     QTemporaryFile m_temp;   // removed unless committed
 };
 
-QStringList memoLines(const TViewPane& pane)
-{
-    return pane.Memo1->toPlainText().split(u'\n');
-}
-
-// An enciphered file, deciphered into memory and printed by the kind of its
-// inner name; the job and the trailer name the enciphered file. Returns an
-// error text, or an empty one.
-QString printEnciphered(QPrinter& printer, TViewPane& pane, TCrypto& cipher, const QString& path)
-{
-    const QString inner = enciphered::temporaryName(path, QString());
-    switch (fileKindOf(inner)) {
-    case fkText:
-    case fkRichText: {
-        const QString error = enciphered_input::showEnciphered(pane, cipher, path, false, false);
-        if (!error.isEmpty()) {
-            return error;
-        }
-        if (fileKindOf(inner) == fkText) {
-            printjob::printText(printer, memoLines(pane), path, QDate::currentDate());
-        } else {
-            printjob::printRichText(printer, *pane.RichEdit1->document(), path);
-        }
-        return {};
-    }
-    case fkImage: {
-        // The picture is decoded afresh from the deciphered bytes at full
-        // quality, as a picture file is.
-        enciphered::Deciphered plain;
-        try {
-            plain = enciphered::decipher(cipher, path, QString(), pane.decoder().memoryLimit());
-        } catch (const EInOutError& e) {
-            return QString::fromLocal8Bit(e.what());
-        }
-        const bool printed = !plain.noKey
-                             && printjob::printPictureData(printer, plain.bytes(), pictureFormatForPath(plain.name), path);
-        plain.file.bytes.release();
-        return printed ? QString() : enciphered_input::pictureNotDeciphered();
-    }
-    case fkNone:
-    case fkEncrypted:
-        break;
-    }
-    return QStringLiteral("not a kind of file the viewer prints");
-}
-
 } // namespace
 
 int runPrintHere(int argc, char** argv)
 {
-    QStringList files;
-    std::string passFile;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(arg, "--pass-file") == 0) {
-            if (i + 1 >= argc) {
-                return usageError("--pass-file needs a value");
-            }
-            passFile = argv[++i];   // only enciphered files use it
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            return usageError(std::string("unknown option ") + arg);
-        } else {
-            files.append(QString::fromLocal8Bit(arg));
-        }
+    const QString passFile = QStringLiteral("pass-file");
+    CommandLine line("vlm print", QStringLiteral("[OPTION]... FILE OUT.pdf"), vlmQText(VlmText::PrintDescription),
+                     {
+                         {passFile, vlmQText(VlmText::ViewPassFileOption), QStringLiteral("FILE")},
+                     });
+    line.addArgument(QStringLiteral("FILE"), vlmQText(VlmText::PrintFileArgument), QStringLiteral("FILE"));
+    line.addArgument(QStringLiteral("OUT.pdf"), vlmQText(VlmText::PdfArgument), QStringLiteral("OUT.pdf"));
+    if (const std::optional<int> status = line.parse(argc, argv)) {
+        return *status;
     }
+    const std::vector<std::string> files = line.arguments();
     if (files.size() != 2) {
-        return usageError("give one file to print and one PDF to write");
+        return line.usageError(vlmQText(VlmText::PrintNeedsTwoFiles));
     }
-    const QString path = QFileInfo(files[0]).absoluteFilePath();
-    const QString out = files[1];
+    const QString given = QFile::decodeName(QByteArray::fromStdString(files[0]));
+    const QString path = QFileInfo(given).absoluteFilePath();
+    const QString out = QFile::decodeName(QByteArray::fromStdString(files[1]));
 
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -175,14 +106,18 @@ int runPrintHere(int argc, char** argv)
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
 
-    const QByteArray name = QFile::encodeName(files[0]);
-    if (!QFileInfo(path).isFile()) {
-        std::fprintf(stderr, "vlm print: %s: no such file\n", name.constData());
+    const QByteArray name = QFile::encodeName(given);
+    const auto failed = [&name](const QString& error) {
+        std::fprintf(stderr, "vlm print: %s: %s\n", name.constData(),
+                     enciphered_input::oneLine(error).toLocal8Bit().constData());
         return 1;
+    };
+    if (!QFileInfo(path).isFile()) {
+        return failed(vlmQText(VlmText::NoSuchFile));
     }
     PdfOutput output(out);
     if (!output.open()) {
-        std::fprintf(stderr, "vlm print: %s: cannot write the PDF\n", QFile::encodeName(out).constData());
+        std::fprintf(stderr, "vlm print: %s: %s\n", QFile::encodeName(out).constData(), vlmText(VlmText::CannotWritePdf));
         return 1;
     }
     QPrinter printer;
@@ -191,57 +126,39 @@ int runPrintHere(int argc, char** argv)
     printer.setResolution(600);
     printer.setPageSize(QPageSize(QPageSize::A4));
 
-    const auto failed = [&name](const QString& error) {
-        std::fprintf(stderr, "vlm print: %s: %s\n", name.constData(), error.toLocal8Bit().constData());
-        return 1;
-    };
     try {
-        // Text and rich text are read as the view pane reads them.
+        // The file is shown as the window shows it, a picture fitted to a
+        // pane of the window's size, and what is shown is printed as the
+        // window prints it: a fitted picture decoded afresh at full quality.
         TViewPane pane;
-        switch (fileKindOf(path)) {
-        case fkText: {
-            const QString error = pane.showText(path);
-            if (!error.isEmpty()) {
-                return failed(error);
-            }
-            printjob::printText(printer, memoLines(pane), path, QDate::currentDate());
-            break;
+        pane.resize(640, 460);
+        viewing::ShowOptions options;
+        options.stretch = true;
+        options.aspect = true;
+        options.decipher =
+            enciphered_input::decipherWithPassPhrase(line.value(passFile), "vlm print", pane.decoder().memoryLimit());
+        const viewing::Shown shown = viewing::showFile(pane, path, options);
+        if (!shown.error.isEmpty()) {
+            return failed(shown.error);
         }
-        case fkRichText: {
-            const QString error = pane.showRichText(path);
-            if (!error.isEmpty()) {
-                return failed(error);
-            }
-            printjob::printRichText(printer, *pane.RichEdit1->document(), path);
-            break;
+        if (shown.nothingToShow()) {
+            return failed(vlmQText(VlmText::NotPrintedKind));
         }
-        case fkImage:
-            if (!printjob::printPictureFile(printer, path, path)) {
-                return failed(QStringLiteral("Error: Unknown picture format"));
-            }
-            break;
-        case fkEncrypted: {
-            TBlowFish cipher;
-            const int status = enciphered_input::setKey(cipher, passFile, "vlm print");
-            if (status != 0) {
-                return status;
-            }
-            const QString error = printEnciphered(printer, pane, cipher, path);
-            if (!error.isEmpty()) {
-                return failed(error);
-            }
-            break;
+        const auto device = [&printer]() -> QPrinter& { return printer; };
+        if (!printjob::printShown(pane, shown.kind, path, path, options.decipher, device)) {
+            return failed(vlmQText(VlmText::NotPrintedKind));
         }
-        case fkNone:
-            return failed(QStringLiteral("not a kind of file the viewer prints"));
-        }
+    } catch (const enciphered_input::NoKey& e) {
+        return e.status;
+    } catch (const EInOutError& e) {
+        return failed(QString::fromLocal8Bit(ioerror::describe(e, QFile::encodeName(path).toStdString())));
     } catch (const printjob::EPrintError& e) {
         std::fprintf(stderr, "vlm print: %s\n", e.what());
         return 1;
     }
     if (!output.commit()) {
-        std::fprintf(stderr, "vlm print: %s: cannot write the PDF: %s\n", QFile::encodeName(out).constData(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "vlm print: %s: %s: %s\n", QFile::encodeName(out).constData(),
+                     vlmText(VlmText::CannotWritePdf), std::strerror(errno));
         return 1;
     }
     return 0;

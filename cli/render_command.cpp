@@ -2,10 +2,11 @@
 // same pane as the program's window.
 #include "cli/commands.h"
 
+#include "base/einouterror.h"
+#include "cli/commandline.h"
 #include "cli/enciphered_input.h"
-#include "crypto/blowunit.h"
-#include "resources/strings.h"
-#include "viewer/filekind.h"
+#include "cli/ioerror.h"
+#include "viewer/showfile.h"
 #include "viewer/viewpane.h"
 
 #include <QApplication>
@@ -17,26 +18,18 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: vlm render [--pass-file FILE] [--size WxH] [--fit] [--keep-aspect] [--verbose] FILE OUT.png\n"
-    "Renders what Velmora's view pane shows for FILE in a pane of the given size\n"
-    "(640x460 unless told) into OUT.png: a picture at natural size or fitted to\n"
-    "the pane, a text view or a rich-text view.\n\n"
-    "  --size WxH      the pane's size in pixels\n"
-    "  --fit           fit pictures to the pane (the \"Full screen image\" setting)\n"
-    "  --keep-aspect   keep a fitted picture's aspect ratio\n"
-    "  --pass-file F   the pass phrase for an enciphered file, on F's first line\n"
-    "                  (asked at the terminal, unseen, when not given)\n"
-    "  --verbose       let the libraries' warnings through to standard error\n"
-    "  --help          show this help and end\n";
+// The pane's size: big enough for its frame and scroll bars, small enough
+// for memory.
+constexpr int kSmallestSide = 40;
+constexpr int kLargestSide = 16384;
 
-std::optional<QSize> parseSize(const char* text)
+std::optional<QSize> parseSize(const std::string& text)
 {
     const QString s = QString::fromLocal8Bit(text);
     const QStringList parts = s.split(u'x', Qt::KeepEmptyParts, Qt::CaseInsensitive);
@@ -47,8 +40,7 @@ std::optional<QSize> parseSize(const char* text)
     bool okH = false;
     const int w = parts[0].toInt(&okW);
     const int h = parts[1].toInt(&okH);
-    // Big enough for the pane's frame and scroll bars, small enough for memory.
-    if (!okW || !okH || w < 40 || h < 40 || w > 16384 || h > 16384) {
+    if (!okW || !okH || w < kSmallestSide || h < kSmallestSide || w > kLargestSide || h > kLargestSide) {
         return std::nullopt;
     }
     return QSize(w, h);
@@ -104,57 +96,43 @@ void silenceLibraries()
     g_report = report;
 }
 
-int usageError(const std::string& message)
-{
-    std::fprintf(stderr, "vlm render: %s\nTry \"vlm render --help\".\n", message.c_str());
-    return 2;
-}
-
 } // namespace
 
 int runRenderHere(int argc, char** argv)
 {
-    QSize size(640, 460);
-    bool fit = false;
-    bool keepAspect = false;
-    QStringList files;
-    std::string passFile;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(arg, "--fit") == 0) {
-            fit = true;
-        } else if (std::strcmp(arg, "--verbose") == 0) {
-            g_verbose = true;
-        } else if (std::strcmp(arg, "--keep-aspect") == 0) {
-            keepAspect = true;
-        } else if (std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--pass-file") == 0) {
-            if (i + 1 >= argc) {
-                return usageError(std::string(arg) + " needs a value");
-            }
-            if (std::strcmp(arg, "--size") == 0) {
-                const auto parsed = parseSize(argv[++i]);
-                if (!parsed) {
-                    return usageError("the size must be WIDTHxHEIGHT, each 40 to 16384");
-                }
-                size = *parsed;
-            } else {
-                passFile = argv[++i];
-            }
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            return usageError(std::string("unknown option ") + arg);
-        } else {
-            files.append(QString::fromLocal8Bit(arg));
-        }
+    const QString size = QStringLiteral("size");
+    const QString fit = QStringLiteral("fit");
+    const QString keepAspect = QStringLiteral("keep-aspect");
+    const QString passFile = QStringLiteral("pass-file");
+    const QString verbose = QStringLiteral("verbose");
+    CommandLine line("vlm render", QStringLiteral("[OPTION]... FILE OUT.png"), vlmQText(VlmText::RenderDescription),
+                     {
+                         {size, vlmQText(VlmText::SizeOption), QStringLiteral("WxH")},
+                         {fit, vlmQText(VlmText::FitOption)},
+                         {keepAspect, vlmQText(VlmText::KeepAspectOption)},
+                         {passFile, vlmQText(VlmText::ViewPassFileOption), QStringLiteral("FILE")},
+                         {verbose, vlmQText(VlmText::RenderVerboseOption)},
+                     });
+    line.addArgument(QStringLiteral("FILE"), vlmQText(VlmText::RenderFileArgument), QStringLiteral("FILE"));
+    line.addArgument(QStringLiteral("OUT.png"), vlmQText(VlmText::PngArgument), QStringLiteral("OUT.png"));
+    if (const std::optional<int> status = line.parse(argc, argv)) {
+        return *status;
     }
+    QSize paneSize(640, 460);
+    if (line.isSet(size)) {
+        const std::optional<QSize> parsed = parseSize(line.value(size));
+        if (!parsed) {
+            return line.usageError(QString::asprintf(vlmText(VlmText::BadSize), kSmallestSide, kLargestSide));
+        }
+        paneSize = *parsed;
+    }
+    g_verbose = line.isSet(verbose);
+    const std::vector<std::string> files = line.arguments();
     if (files.size() != 2) {
-        return usageError("give one file to render and one PNG to write");
+        return line.usageError(vlmQText(VlmText::RenderNeedsTwoFiles));
     }
-    const QString path = files[0];
-    const QString out = files[1];
+    const QString path = QFile::decodeName(QByteArray::fromStdString(files[0]));
+    const QString out = QFile::decodeName(QByteArray::fromStdString(files[1]));
 
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -168,48 +146,41 @@ int runRenderHere(int argc, char** argv)
     QApplication app(qtArgc, qtArgv);
 
     const QByteArray name = QFile::encodeName(path);
-    if (!QFileInfo(path).isFile()) {
-        std::fprintf(g_report, "vlm render: %s: no such file\n", name.constData());
+    const auto failed = [&name](const QString& error) {
+        std::fprintf(g_report, "vlm render: %s: %s\n", name.constData(),
+                     enciphered_input::oneLine(error).toLocal8Bit().constData());
         return 1;
+    };
+    if (!QFileInfo(path).isFile()) {
+        return failed(vlmQText(VlmText::NoSuchFile));
     }
     TViewPane pane;
-    pane.resize(size);
+    pane.resize(paneSize);
     pane.show();
     QApplication::processEvents();
 
-    QString error;
-    switch (fileKindOf(path)) {
-    case fkText:
-        error = pane.showText(path);
-        break;
-    case fkRichText:
-        error = pane.showRichText(path);
-        break;
-    case fkImage:
-        if (!pane.showPicture(path, fit, keepAspect).loaded) {
-            error = LoadStr(Msg::UnknownPictureFormat);
+    viewing::ShowOptions options;
+    options.stretch = line.isSet(fit);
+    options.aspect = line.isSet(keepAspect);
+    options.decipher =
+        enciphered_input::decipherWithPassPhrase(line.value(passFile), "vlm render", pane.decoder().memoryLimit());
+    try {
+        const viewing::Shown shown = viewing::showFile(pane, path, options);
+        if (!shown.error.isEmpty()) {
+            return failed(shown.error);
         }
-        break;
-    case fkEncrypted: {
-        TBlowFish cipher;
-        const int status = enciphered_input::setKey(cipher, passFile, "vlm render");
-        if (status != 0) {
-            return status;
+        if (shown.nothingToShow()) {
+            return failed(vlmQText(VlmText::NotShownKind));
         }
-        error = enciphered_input::showEnciphered(pane, cipher, path, fit, keepAspect);
-        break;
-    }
-    case fkNone:
-        error = QStringLiteral("not a kind of file the viewer shows");
-        break;
-    }
-    if (!error.isEmpty()) {
-        std::fprintf(g_report, "vlm render: %s: %s\n", name.constData(), error.toLocal8Bit().constData());
-        return 1;
+    } catch (const enciphered_input::NoKey& e) {
+        return e.status;
+    } catch (const EInOutError& e) {
+        return failed(QString::fromLocal8Bit(ioerror::describe(e, QFile::encodeName(path).toStdString())));
     }
     QApplication::processEvents();
     if (!pane.grab().save(out, "PNG")) {
-        std::fprintf(g_report, "vlm render: %s: cannot write the PNG\n", QFile::encodeName(out).constData());
+        std::fprintf(g_report, "vlm render: %s: %s\n", QFile::encodeName(out).constData(),
+                     vlmText(VlmText::CannotWritePng));
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 // need the window libraries, which enciphering and deciphering should not
 // carry.
 #include "cli/commands.h"
+#include "cli/vlmtexts.h"
 
 #include <unistd.h>
 
@@ -30,7 +31,9 @@ int runCompanion(const char* label, const char* program, int argc, char** argv)
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) {
-        std::fprintf(stderr, "%s: cannot find where vlm is: %s\n", label, std::strerror(errno));
+        std::fprintf(stderr, "%s: ", label);
+        std::fprintf(stderr, vlmText(VlmText::CannotFindSelf), std::strerror(errno));
+        std::fputc('\n', stderr);
         return 1;
     }
     std::string folder(self, size_t(n));
@@ -39,7 +42,9 @@ int runCompanion(const char* label, const char* program, int argc, char** argv)
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
     ::execv(path.c_str(), args.data());
-    std::fprintf(stderr, "%s: cannot start %s: %s\n", label, path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: ", label);
+    std::fprintf(stderr, vlmText(VlmText::CannotStart), path.c_str(), std::strerror(errno));
+    std::fputc('\n', stderr);
     return 1;
 }
 

@@ -1,6 +1,6 @@
 #include "cli/terminal.h"
 
-#include "crypto/wipe.h"
+#include "base/wipe.h"
 
 #include <cerrno>
 #include <csignal>

@@ -92,11 +92,16 @@ function(velmora_add_benchmark)
     VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
 
-# velmora_add_fuzzer(NAME name SOURCES ... LIBS ... SEEDS dir...)
-# Builds a libFuzzer harness and a ctest entry (label "fuzz") that runs it for
-# VELMORA_FUZZ_SECONDS over a working corpus seeded from the given folders.
+# velmora_add_fuzzer(NAME name SOURCES ... LIBS ... SEEDS dir... [MAX_LEN n]
+#                    [BUDGET_PERCENT p])
+# Builds a libFuzzer harness and a ctest entry (label "fuzz"). Each run
+# replays every seed, then fuzzes for p percent of VELMORA_FUZZ_SECONDS
+# (100 when not given): a harness over a few bytes needs less time than one
+# over whole photos. New inputs go to a scratch folder in the build tree,
+# emptied at every run; the seed folders are only read, and one that is
+# missing stops the configuration.
 function(velmora_add_fuzzer)
-  cmake_parse_arguments(F "" "NAME;MAX_LEN" "SOURCES;LIBS;SEEDS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;MAX_LEN;BUDGET_PERCENT" "SOURCES;LIBS;SEEDS" ${ARGN})
   add_executable(${F_NAME} ${F_SOURCES})
   set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
@@ -104,11 +109,30 @@ function(velmora_add_fuzzer)
   if(NOT F_MAX_LEN)
     set(F_MAX_LEN 65536)
   endif()
+  if(NOT DEFINED F_BUDGET_PERCENT)
+    set(F_BUDGET_PERCENT 100)
+  endif()
+  if(NOT F_BUDGET_PERCENT MATCHES "^[0-9]+$" OR F_BUDGET_PERCENT EQUAL 0)
+    message(FATAL_ERROR "${F_NAME}: BUDGET_PERCENT must be a whole number above 0")
+  endif()
+  if(NOT F_SEEDS)
+    message(FATAL_ERROR "${F_NAME}: no seed folder given")
+  endif()
+  foreach(_seed_dir IN LISTS F_SEEDS)
+    if(NOT IS_DIRECTORY "${_seed_dir}")
+      message(FATAL_ERROR "${F_NAME}: seed folder ${_seed_dir} does not exist")
+    endif()
+  endforeach()
+  # At least one second, rounded to the nearest otherwise.
+  math(EXPR _seconds "(${VELMORA_FUZZ_SECONDS} * ${F_BUDGET_PERCENT} + 50) / 100")
+  if(_seconds LESS 1)
+    set(_seconds 1)
+  endif()
   set(_work "${CMAKE_BINARY_DIR}/fuzz/${F_NAME}.corpus")
   add_test(NAME ${F_NAME}
     COMMAND ${CMAKE_COMMAND}
       -DFUZZER=$<TARGET_FILE:${F_NAME}> -DWORK=${_work} "-DSEEDS=${F_SEEDS}"
-      -DSECONDS=${VELMORA_FUZZ_SECONDS} -DMAX_LEN=${F_MAX_LEN}
+      -DSECONDS=${_seconds} -DMAX_LEN=${F_MAX_LEN}
       -P ${CMAKE_SOURCE_DIR}/cmake/RunFuzzer.cmake)
   set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 900)
 endfunction()

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <cmath>
+
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -49,10 +51,22 @@ void TImage::setAutoSize(bool on)
     applyAutoSize();
 }
 
+QSize TImage::logicalSize(QSize pixels) const
+{
+    const qreal ratio = devicePixelRatioF();
+    return {int(std::ceil(pixels.width() / ratio)), int(std::ceil(pixels.height() / ratio))};
+}
+
+QRect TImage::toLogical(QRect pixels) const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio).toAlignedRect();
+}
+
 void TImage::applyAutoSize()
 {
     if (m_autoSize && hasPicture()) {
-        resize(m_pictureSize);
+        resize(logicalSize(m_pictureSize));
     }
 }
 
@@ -67,7 +81,7 @@ void TImage::setPreview(const QImage& part, QRect placed)
 {
     m_preview = part;
     m_previewPlace = placed;
-    update(placed);
+    update(toLogical(placed));
 }
 
 void TImage::setGrowing(const QImage& buffer, QRect done)
@@ -75,7 +89,7 @@ void TImage::setGrowing(const QImage& buffer, QRect done)
     const QRect added = m_growing.isNull() ? done : QRegion(done).subtracted(m_growingDone).boundingRect();
     m_growing = buffer;
     m_growingDone = done;
-    update(added);
+    update(toLogical(added));
 }
 
 void TImage::dropPreview()
@@ -97,13 +111,19 @@ void TImage::paintEvent(QPaintEvent*)
         return;
     }
     QPainter painter(this);
-    const QRectF target = m_stretch ? QRectF(rect()) : QRectF(QPointF(0, 0), QSizeF(m_pictureSize));
+    // On a scaled display the painter is given the device's pixels: a
+    // picture at natural size, or decoded for the device's pixels, is drawn
+    // one to one, not enlarged and blurred.
+    const qreal ratio = devicePixelRatioF();
+    const QSizeF natural = QSizeF(m_pictureSize) / ratio;
+    QRectF target = m_stretch ? QRectF(rect()) : QRectF(QPointF(0, 0), natural);
     if (m_painter) {
         m_painter(painter, target);
         return;
     }
     if (m_pixels.isNull()) {
         // Unscaled, each part only where it is final.
+        painter.scale(1 / ratio, 1 / ratio);
         if (!m_preview.isNull()) {
             painter.drawImage(m_previewPlace.topLeft(), m_preview);
         }
@@ -112,8 +132,16 @@ void TImage::paintEvent(QPaintEvent*)
         }
         return;
     }
-    if (target.size() != QSizeF(m_pixels.size())) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_stretch && logicalSize(m_pixels.size()) == size()) {
+        // Decoded for this control's device pixels.
+        target = QRectF(QPointF(0, 0), QSizeF(m_pixels.size()) / ratio);
     }
-    painter.drawImage(target, m_pixels);
+    const QSizeF device = target.size() * ratio;
+    if (device != QSizeF(m_pixels.size())) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, m_pixels);
+        return;
+    }
+    painter.scale(1 / ratio, 1 / ratio);
+    painter.drawImage(QPointF(target.topLeft() * ratio), m_pixels);
 }

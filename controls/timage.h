@@ -25,6 +25,10 @@ public:
     // (metafiles); replaces the pixels while set.
     void setPainter(std::function<void(QPainter&, const QRectF&)> painter, QSize pictureSize);
 
+    // The control's size for a picture of so many pixels: one picture
+    // pixel is one device pixel, on a scaled display too.
+    QSize logicalSize(QSize pixels) const;
+
     bool Stretch() const { return m_stretch; }
     void setStretch(bool on);
     bool AutoSize() const { return m_autoSize; }
@@ -47,6 +51,8 @@ protected:
 private:
     void applyAutoSize();
     void dropPreview();
+    // A rectangle of the picture's pixels in the control's coordinates.
+    QRect toLogical(QRect pixels) const;
 
     QImage m_pixels;
     const QImage* m_partial = nullptr;

@@ -53,11 +53,10 @@ void TWLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect client = contentsRect();
-    // 1
+    // A transparent label lets its parent show through.
     if (!m_transparent) {
         painter.fillRect(rect(), palette().color(backgroundRole()));
     }
-    // 2
     int flags = Qt::AlignTop | Qt::TextExpandTabs;
     const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
     if (horizontal & Qt::AlignRight) {
@@ -71,7 +70,7 @@ void TWLabel::paintEvent(QPaintEvent*)
         flags |= Qt::TextWordWrap;
     }
     flags |= m_showAccelChar ? Qt::TextShowMnemonic : 0;
-    // 3
+    // Each pass draws the caption once, offset, in one colour.
     painter.setBrush(Qt::NoBrush);
     painter.setFont(font());
     const QString caption = text().left(kMaxCaption);
@@ -81,7 +80,7 @@ void TWLabel::paintEvent(QPaintEvent*)
     };
     const QColor shadow = palette().color(QPalette::Active, QPalette::Dark);
     const QColor highlight = palette().color(QPalette::Active, QPalette::Light);
-    // 4
+    // The decoration: a light and a dark copy on either side, or a shadow.
     switch (m_style) {
     case sRaised:
         pass(1, 1, shadow);
@@ -97,7 +96,7 @@ void TWLabel::paintEvent(QPaintEvent*)
     case sNormal:
         break;
     }
-    // 5
+    // The caption itself, on top.
     pass(0, 0, isEnabled() ? palette().color(QPalette::Active, foregroundRole())
                            : palette().color(QPalette::Disabled, QPalette::WindowText));
 }

@@ -1,8 +1,8 @@
 #include "crypto/blowunit.h"
 
+#include "base/wipe.h"
 #include "crypto/blowfish_core.h"
 #include "crypto/secretmemory.h"
-#include "crypto/wipe.h"
 
 #include <array>
 #include <cstring>

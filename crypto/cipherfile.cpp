@@ -1,7 +1,7 @@
 #include "crypto/cipherfile.h"
 
-#include "platform/einouterror.h"
-#include "platform/fileio/fileio.h"
+#include "base/einouterror.h"
+#include "base/fileio.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +15,10 @@ namespace {
 
 // Keeps the temporary name within the file system's limit on name length.
 constexpr std::size_t kMaxBaseInTempName = 200;
+
+// Written data is sent on to the device in parts of this size while the run
+// goes on, so that the sync at its end does not wait for the whole file.
+constexpr std::uint64_t kWritebackPart = 8u << 20;
 
 std::string randomSuffix()
 {
@@ -137,6 +141,11 @@ void StagedOutputFile::keepModeOfReplacedFile()
 void StagedOutputFile::writeAll(const std::uint8_t* data, std::size_t size)
 {
     fileio::writeAll(m_fd, data, size, m_path);
+    m_written += size;
+    if (m_written - m_writebackFrom >= kWritebackPart) {
+        fileio::startWriteback(m_fd, m_writebackFrom, m_written - m_writebackFrom);
+        m_writebackFrom = m_written;
+    }
 }
 
 void StagedOutputFile::commit()

@@ -47,7 +47,8 @@ public:
     StagedOutputFile& operator=(const StagedOutputFile&) = delete;
 
     // Writes everything or fails: a write that stores less is retried for
-    // the rest, and one that stores nothing is a full disk.
+    // the rest, and one that stores nothing is a full disk. What is written
+    // goes on to the device while the run continues.
     void writeAll(const std::uint8_t* data, std::size_t size);
 
     // Flushes the file to disk, closes it, gives it its final name and
@@ -68,4 +69,6 @@ private:
     bool m_replaceExisting;
     int m_fd = -1;
     bool m_committed = false;
+    std::uint64_t m_written = 0;
+    std::uint64_t m_writebackFrom = 0; // the first byte not yet sent on
 };

@@ -1,10 +1,11 @@
 #include "crypto/cryptcon.h"
 
-#include "crypto/wipe.h"
+#include "base/wipe.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <random>
 
 namespace {
@@ -166,11 +167,22 @@ void TCrypto::checkMemorySource(std::size_t length, std::size_t available) const
 
 void TCrypto::runMemory(bool encipher)
 {
-    if (m_inputLength > 0) {
-        std::memcpy(m_workBuffer.data(), m_inputArray.data(), m_inputLength);
+    // The modes read every block before writing it, so the input is worked
+    // on where it lies when the output is the same bytes or lies apart from
+    // it; an output that overlaps it at another address gets a copy.
+    const std::uint8_t* const input = m_inputArray.data();
+    std::uint8_t* const output = m_outputArray.data();
+    const std::size_t length = m_inputLength;
+    const std::size_t produced = producedLength(length);
+    const std::less<const std::uint8_t*> before;
+    const bool apart = length == 0 || before(input + length - 1, output) || before(output + produced - 1, input);
+    if (input == output || apart) {
+        m_work = input;
+    } else {
+        std::memcpy(m_workBuffer.data(), input, length);
+        m_work = m_workBuffer.data();
     }
-    m_work = m_workBuffer.data();
-    m_output = m_outputArray.data();
+    m_output = output;
     if (encipher) {
         EncipherBuffer();
     } else {

@@ -144,11 +144,12 @@ private:
     void checkMemorySource(std::size_t length, std::size_t available) const;
     std::size_t producedLength(std::size_t length) const;
 
-    void padWork();
-    void electronicCodebook(bool encipher);
-    void chainEncipher();
-    void chainDecipher();
-    void feedback(bool encipher);
+    void runModes(bool encipher);
+    void runWhole(bool encipher, const std::uint8_t* in, std::uint8_t* out, std::size_t length);
+    void electronicCodebook(bool encipher, const std::uint8_t* in, std::uint8_t* out, std::size_t length);
+    void chainEncipher(const std::uint8_t* in, std::uint8_t* out, std::size_t length);
+    void chainDecipher(const std::uint8_t* in, std::uint8_t* out, std::size_t length);
+    void feedback(bool encipher, const std::uint8_t* in, std::uint8_t* out, std::size_t length);
 
     std::string m_iVector;
     std::unique_ptr<std::uint8_t[]> m_register;
@@ -169,8 +170,9 @@ private:
     bool m_keyReady = false;
     bool m_replaceOutput = true;
     ProgressHandler m_progress;
-    // The data being processed and where it goes: the work buffer and
-    // OutputArray, or one chunk of a file run, processed in place.
-    std::uint8_t* m_work = nullptr;
+    // The data being processed and where it goes: InputArray (or a copy of
+    // it in the work buffer) and OutputArray, or one chunk of a file run,
+    // processed in place. Never written through m_work.
+    const std::uint8_t* m_work = nullptr;
     std::uint8_t* m_output = nullptr;
 };

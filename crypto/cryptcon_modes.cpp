@@ -4,35 +4,58 @@
 #include <cstring>
 
 // The three modes over InputLength bytes at m_work, written to m_output.
-// m_work and m_output are either separate or the same buffer (a file chunk
-// processed in place), so every mode reads a block before writing it.
+// m_work and m_output are either apart or the same bytes (a file chunk or a
+// byte array processed in place), so every mode reads a block before writing
+// it, and nothing is written through m_work.
 
 void TCrypto::EncipherBuffer()
 {
-    switch (m_cipherMode) {
-    case TCipherMode::ECBMode:
-        electronicCodebook(true);
-        break;
-    case TCipherMode::CBCMode:
-        chainEncipher();
-        break;
-    case TCipherMode::CFBMode:
-        feedback(true);
-        break;
-    }
+    runModes(true);
 }
 
 void TCrypto::DecipherBuffer()
 {
+    runModes(false);
+}
+
+void TCrypto::runModes(bool encipher)
+{
+    const std::size_t length = m_inputLength;
+    // Feedback mode takes any length; the other two complete the last block
+    // with zero bytes, which is done in the work buffer so that the input
+    // stays as it was.
+    const std::size_t whole = m_cipherMode == TCipherMode::CFBMode ? length : length - length % m_blockSize;
+    runWhole(encipher, m_work, m_output, whole);
+    if (whole == length) {
+        return;
+    }
+    const std::size_t rest = length - whole;
+    std::uint8_t* const last = m_workBuffer.data();
+    // m_work may be the work buffer itself.
+    std::memmove(last, m_work + whole, rest);
+    std::memset(last + rest, 0, m_blockSize - rest);
+    runWhole(encipher, last, m_output + whole, m_blockSize);
+    m_inputLength = static_cast<std::uint16_t>(whole + m_blockSize);
+}
+
+void TCrypto::runWhole(bool encipher, const std::uint8_t* in, std::uint8_t* out, std::size_t length)
+{
+    if (length == 0) {
+        return;
+    }
     switch (m_cipherMode) {
     case TCipherMode::ECBMode:
-        electronicCodebook(false);
+        electronicCodebook(encipher, in, out, length);
         break;
     case TCipherMode::CBCMode:
-        chainDecipher();
+        if (encipher) {
+            chainEncipher(in, out, length);
+        } else {
+            chainDecipher(in, out, length);
+        }
         break;
     case TCipherMode::CFBMode:
-        feedback(false);
+        feedback(encipher, in, out, length);
         break;
     }
 }
@@ -55,68 +78,54 @@ void TCrypto::DecipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::siz
     }
 }
 
-void TCrypto::padWork()
+// Whole blocks only, as for the two chaining functions.
+void TCrypto::electronicCodebook(bool encipher, const std::uint8_t* in, std::uint8_t* out, std::size_t length)
 {
-    std::size_t length = m_inputLength;
-    while (length % m_blockSize != 0) {
-        m_work[length++] = 0;
-    }
-    m_inputLength = static_cast<std::uint16_t>(length);
-}
-
-void TCrypto::electronicCodebook(bool encipher)
-{
-    padWork();
-    const std::size_t count = m_inputLength / m_blockSize;
-    if (count == 0) {
-        return;
-    }
+    const std::size_t count = length / m_blockSize;
     if (encipher) {
-        EncipherBlocks(m_work, m_output, count);
+        EncipherBlocks(in, out, count);
     } else {
-        DecipherBlocks(m_work, m_output, count);
+        DecipherBlocks(in, out, count);
     }
 }
 
-void TCrypto::chainEncipher()
+void TCrypto::chainEncipher(const std::uint8_t* in, std::uint8_t* out, std::size_t length)
 {
-    padWork();
     std::uint8_t* const block = m_blockBuffer.data();
     std::uint8_t* const reg = m_register.get();
-    for (std::size_t p = 0; p < m_inputLength; p += m_blockSize) {
+    for (std::size_t p = 0; p < length; p += m_blockSize) {
         for (std::size_t k = 0; k < m_blockSize; ++k) {
-            block[k] = m_work[p + k] ^ reg[k];
+            block[k] = in[p + k] ^ reg[k];
         }
         EncipherBlock();
         std::memcpy(reg, block, m_blockSize);
-        std::memcpy(m_output + p, block, m_blockSize);
+        std::memcpy(out + p, block, m_blockSize);
     }
 }
 
-void TCrypto::chainDecipher()
+void TCrypto::chainDecipher(const std::uint8_t* in, std::uint8_t* out, std::size_t length)
 {
-    padWork();
     std::uint8_t* const block = m_blockBuffer.data();
     std::uint8_t* const reg = m_register.get();
     std::array<std::uint8_t, 64> enciphered{};
-    for (std::size_t p = 0; p < m_inputLength; p += m_blockSize) {
-        std::memcpy(enciphered.data(), m_work + p, m_blockSize);
+    for (std::size_t p = 0; p < length; p += m_blockSize) {
+        std::memcpy(enciphered.data(), in + p, m_blockSize);
         std::memcpy(block, enciphered.data(), m_blockSize);
         DecipherBlock();
         for (std::size_t k = 0; k < m_blockSize; ++k) {
             block[k] ^= reg[k];
         }
         std::memcpy(reg, enciphered.data(), m_blockSize);
-        std::memcpy(m_output + p, block, m_blockSize);
+        std::memcpy(out + p, block, m_blockSize);
     }
 }
 
-void TCrypto::feedback(bool encipher)
+void TCrypto::feedback(bool encipher, const std::uint8_t* in, std::uint8_t* out, std::size_t length)
 {
     std::uint8_t* const block = m_blockBuffer.data();
     std::uint8_t* const reg = m_register.get();
     std::array<std::uint8_t, 64> enciphered{};
-    std::size_t remaining = m_inputLength;
+    std::size_t remaining = length;
     std::size_t p = 0;
     while (remaining > 0) {
         const std::size_t c = std::min<std::size_t>(m_blockSize, remaining);
@@ -125,13 +134,13 @@ void TCrypto::feedback(bool encipher)
         EncipherBlock();
         if (encipher) {
             for (std::size_t k = 0; k < c; ++k) {
-                enciphered[k] = m_work[p + k] ^ block[k];
+                enciphered[k] = in[p + k] ^ block[k];
             }
-            std::memcpy(m_output + p, enciphered.data(), c);
+            std::memcpy(out + p, enciphered.data(), c);
         } else {
-            std::memcpy(enciphered.data(), m_work + p, c);
+            std::memcpy(enciphered.data(), in + p, c);
             for (std::size_t k = 0; k < c; ++k) {
-                m_output[p + k] = enciphered[k] ^ block[k];
+                out[p + k] = enciphered[k] ^ block[k];
             }
         }
         if (c == m_blockSize) {

@@ -1,7 +1,7 @@
 #include "crypto/memorydecipher.h"
 
+#include "base/wipe.h"
 #include "crypto/cipherfile.h"
-#include "crypto/wipe.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,8 +1,8 @@
 #include "crypto/passstore.h"
 
+#include "base/wipe.h"
 #include "crypto/blowunit.h"
 #include "crypto/storagekey.h"
-#include "crypto/wipe.h"
 
 #include <algorithm>
 #include <array>
@@ -43,6 +43,10 @@ struct WorkAreas {
 constexpr std::size_t kLongestRun = (kWorkAreaSize - 1) / 8 * 8;
 
 } // namespace
+
+// Configure refuses any other length; this holds a generated header that
+// was edited or left behind by an older configuration to the same rule.
+static_assert(sizeof generated::kStorageKey - 1 == 17, "the storage key must have 17 characters");
 
 std::string_view storageKey()
 {

@@ -1,6 +1,6 @@
 #include "crypto/secretmemory.h"
 
-#include "crypto/wipe.h"
+#include "base/wipe.h"
 
 #include <malloc.h>
 #include <sys/mman.h>

@@ -159,16 +159,12 @@ TAboutBox::~TAboutBox()
 
 void TAboutBox::FormCreate()
 {
-    // 1
     setWindowTitle(QStringLiteral("About Velmora"));
-    // 2
     if (const auto status = memstatus::read(memInfoPath)) {
         PhysMem->setText(memoryText(status->totalPhys));
         FreeRes->setText(memoryText(status->availPhys));
     }
-    // 3
     fillDates(Installed, Updated);
-    // 4
     m_background.load(QStringLiteral(":/images/dialogbg.png"));
 }
 

@@ -1,5 +1,7 @@
 #include "dialogs/dialogsupport.h"
 
+#include "resources/strings.h"
+
 #include <QDialog>
 #include <QFont>
 #include <QPainter>
@@ -27,4 +29,19 @@ void ApplyDialogLook(QDialog& dialog, const QString& objectName, const QString& 
     dialogFont.setStyleHint(QFont::SansSerif);
     dialogFont.setPointSize(8);
     dialog.setFont(dialogFont);
+}
+
+QString NameRefusal(fileops::NameFault fault, const QString& name)
+{
+    switch (fault) {
+    case fileops::NameFault::None:
+        break;
+    case fileops::NameFault::Empty:
+        return LoadStr(Msg::NameEmpty);
+    case fileops::NameFault::Separator:
+        return LoadStr(Msg::NameWithSeparator);
+    case fileops::NameFault::DotName:
+        return LoadStr(Msg::NameIsDots).arg(name);
+    }
+    return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fileops.h"
+
 #include <QMessageBox>
 #include <QPixmap>
 #include <QString>
@@ -23,3 +25,6 @@ void PaintDialogBackground(QWidget* dialog, const QPixmap& background);
 // The look the program's own dialogs share: a title bar with only the close
 // box, and the small sans-serif face of their design.
 void ApplyDialogLook(QDialog& dialog, const QString& objectName, const QString& title);
+
+// The words for a typed name that CheckName refuses; empty for a good one.
+QString NameRefusal(fileops::NameFault fault, const QString& name);

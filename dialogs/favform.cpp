@@ -1,7 +1,7 @@
 #include "dialogs/favform.h"
 
-#include "dialogs/favouritesstore.h"
 #include "dialogs/getfolder.h"
+#include "lib/favourites/favouritesstore.h"
 #include "platform/widgets/programicon.h"
 #include "resources/strings.h"
 

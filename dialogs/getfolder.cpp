@@ -1,17 +1,31 @@
 #include "dialogs/getfolder.h"
 
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
+#include "dialogs/messagebox.h"
+#include "platform/fileops.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
 
+#include "resources/strings.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QIcon>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 TGetFolderDialog::TGetFolderDialog(const DialogContext& context, QWidget* parent)
     : QDialog(parent)
+    , m_context(context)
 {
     setObjectName(QStringLiteral("GetFolderDialog"));
     setFixedSize(219, 239);
@@ -20,7 +34,12 @@ TGetFolderDialog::TGetFolderDialog(const DialogContext& context, QWidget* parent
     Bevel1->setFrameShadow(QFrame::Sunken);
     Bevel1->setGeometry(8, 8, 203, 193);
     DriveComboBox1 = new TDriveComboBox(this);
-    DriveComboBox1->setGeometry(16, 16, 185, 19);
+    DriveComboBox1->setGeometry(16, 16, 161, 19);
+    NewFolderButton = new QToolButton(this);
+    NewFolderButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    NewFolderButton->setGeometry(180, 15, 21, 21);
+    NewFolderButton->setToolTip(QStringLiteral("New folder"));
+    connect(NewFolderButton, &QToolButton::clicked, this, [this] { NewFolderButtonClick(); });
     DirectoryListBox2 = new TDirectoryListBox(this);
     DirectoryListBox2->setGeometry(16, 40, 185, 153);
     // Linked to no file list, the folder list leaves the current directory
@@ -60,7 +79,36 @@ void TGetFolderDialog::FormDestroy()
 
 QString TGetFolderDialog::folder() const
 {
-    return DirectoryListBox2->directory();
+    return DirectoryListBox2->highlighted();
+}
+
+void TGetFolderDialog::NewFolderButtonClick()
+{
+    const QString parentFolder = folder();
+    QInputDialog query(this);
+    query.setWindowTitle(m_context.title + QStringLiteral(" - New Folder"));
+    query.setLabelText(QStringLiteral("Enter new folder name:-"));
+    if (QLineEdit* edit = query.findChild<QLineEdit*>()) {
+        edit->setMaxLength(255);
+    }
+    if (ExecDialog(query) != QDialog::Accepted) {
+        return;
+    }
+    const QString name = query.textValue();
+    QString refusal = NameRefusal(fileops::CheckName(name), name);
+    if (refusal.isEmpty()) {
+        const QString path = QDir(parentFolder).filePath(name);
+        const int error = ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 ? 0 : errno;
+        if (error == 0) {
+            DirectoryListBox2->setDirectory(path);
+            return;
+        }
+        refusal = error == EEXIST ? LoadStr(Msg::FolderExists).arg(name)
+                                  : LoadStr(Msg::FolderNotMade).arg(name, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (m_context.message) {
+        m_context.message(refusal, QMessageBox::Warning);
+    }
 }
 
 void TGetFolderDialog::paintEvent(QPaintEvent* event)

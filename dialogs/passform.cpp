@@ -2,7 +2,7 @@
 
 #include "dialogs/dialogsupport.h"
 
-#include "crypto/wipe.h"
+#include "base/wipe.h"
 #include "dialogs/messagebox.h"
 #include "platform/codepage/codepage.h"
 #include "platform/rtf/rtfreader.h"
@@ -57,7 +57,34 @@ QLineEdit* passwordEdit(QWidget* parent, const char* name, const QRect& place)
     edit->setMaxLength(TPassPhraseForm::kMaxLength);
     edit->setEchoMode(QLineEdit::Password);
     edit->setFont(arial(13));
+    edit->setToolTip(LoadStr(Msg::PassPhraseLimits).arg(TPassPhraseForm::kMinLength).arg(TPassPhraseForm::kMaxLength));
     return edit;
+}
+
+// The box takes no more than the longest pass phrase and drops the rest of
+// what is typed without a sound: its count of characters, at its right end,
+// shows what was kept, and turns red at the limit.
+QLabel* characterCount(QLineEdit* edit, const char* name)
+{
+    constexpr int kWidth = 44;
+    auto* count = new QLabel(edit);
+    count->setObjectName(QLatin1String(name));
+    count->setGeometry(edit->width() - kWidth - 4, 0, kWidth, edit->height());
+    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    count->setFont(arial(11));
+    count->setAttribute(Qt::WA_TransparentForMouseEvents);
+    edit->setTextMargins(0, 0, kWidth + 4, 0);
+    const auto show = [count](qsizetype length) {
+        const bool full = length >= TPassPhraseForm::kMaxLength;
+        count->setText(LoadStr(Msg::PassPhraseCount).arg(length).arg(TPassPhraseForm::kMaxLength));
+        QPalette palette = count->palette();
+        palette.setColor(QPalette::WindowText, full ? QColor(Qt::red) : QColor(Qt::darkGray));
+        count->setPalette(palette);
+    };
+    // Only the length is read: no copy of the typed text is made.
+    QObject::connect(edit, &QLineEdit::textChanged, count, [show](const QString& text) { show(text.size()); });
+    show(0);
+    return count;
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap picture, int left)
@@ -97,6 +124,8 @@ TPassPhraseForm::TPassPhraseForm(QWidget* parent) : QDialog(parent)
     PassEdit = passwordEdit(this, "PassEdit", {152, 12, 258, 24});
     Label2 = label(this, "Label2", QStringLiteral("Confirm Pass Phrase"), {5, 48, 131, 16}, blue, arial(13, true));
     PassCheckEdit = passwordEdit(this, "PassCheckEdit", {152, 44, 258, 24});
+    PassCount = characterCount(PassEdit, "PassCount");
+    PassCheckCount = characterCount(PassCheckEdit, "PassCheckCount");
     Label4 = label(this, "Label4", QStringLiteral("Warning: The loss of your PasssPhrase will render files inaccessable."),
                    {12, 74, 396, 15}, red, arial(12, true));
     Label5 = label(this, "Label5", QStringLiteral("DO NOT FORGET YOUR PASSPHRASE"), {59, 94, 301, 18}, red,

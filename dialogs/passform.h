@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/passphraserule.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -22,8 +24,8 @@ public:
     static constexpr int kExpandedHeight = 400;
     // What the window's frame takes of those heights.
     static constexpr int kFrameHeight = 27;
-    static constexpr int kMinLength = 10;
-    static constexpr int kMaxLength = 56;
+    static constexpr int kMinLength = int(passphraserule::kMinNew);
+    static constexpr int kMaxLength = int(passphraserule::kMaxNew);
 
     explicit TPassPhraseForm(QWidget* parent = nullptr);
     ~TPassPhraseForm() override;
@@ -33,6 +35,8 @@ public:
     QLineEdit* PassEdit = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* PassCheckEdit = nullptr;
+    QLabel* PassCount = nullptr;        // characters kept in PassEdit, of the most
+    QLabel* PassCheckCount = nullptr;   // the same for PassCheckEdit
     QLabel* Label4 = nullptr;
     QLabel* Label5 = nullptr;
     QCheckBox* SaveCheckBox = nullptr;

@@ -1,11 +1,12 @@
 #include "dialogs/selfolder.h"
 
-#include "dialogs/favouritesstore.h"
 #include "dialogs/getfolder.h"
+#include "lib/favourites/favouritesstore.h"
 #include "platform/widgets/programicon.h"
 #include "resources/strings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -57,6 +58,21 @@ TSelectFolder::TSelectFolder(const DialogContext& context, bool& deleteInputs, Q
     CancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
     CancelButton->setGeometry(381, 202, 118, 25);
 
+    FormatLabel = new QLabel(QStringLiteral("Format of new enciphered files:"), this);
+    FormatLabel->setGeometry(14, 205, 190, 16);
+    FormatLabel->setFont(arial(12));
+    FormatComboBox = new QComboBox(this);
+    FormatComboBox->addItems({QStringLiteral(".kqf"), QStringLiteral(".age")});
+    FormatComboBox->setGeometry(208, 201, 90, 24);
+    FormatLabel->setBuddy(FormatComboBox);
+    FormatNote = new QLabel(LoadStr(Msg::CipherFormatNote), this);
+    FormatNote->setGeometry(14, 229, 485, 16);
+    FormatNote->setFont(arial(11));
+    for (QWidget* widget : {static_cast<QWidget*>(FormatLabel), static_cast<QWidget*>(FormatComboBox),
+                            static_cast<QWidget*>(FormatNote)}) {
+        widget->hide();
+    }
+
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(BrowseButton, &QPushButton::clicked, this, [this] { BrowseButtonClick(); });
@@ -69,6 +85,25 @@ TSelectFolder::TSelectFolder(const DialogContext& context, bool& deleteInputs, Q
 TSelectFolder::~TSelectFolder()
 {
     FormDestroy();
+}
+
+void TSelectFolder::offerFormat(int cipherFormat)
+{
+    // The choice goes between the list and the buttons.
+    constexpr int kExtra = 52;
+    setFixedSize(width(), 233 + kExtra);
+    for (QPushButton* button : {OkButton, FavouritesButton, BrowseButton, CancelButton}) {
+        button->move(button->x(), 202 + kExtra);
+    }
+    FormatComboBox->setCurrentIndex(cipherFormat == 1 ? 1 : 0);
+    FormatLabel->show();
+    FormatComboBox->show();
+    FormatNote->show();
+}
+
+int TSelectFolder::chosenFormat() const
+{
+    return FormatComboBox->currentIndex() == 1 ? 1 : 0;
 }
 
 void TSelectFolder::FormCreate()

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -32,6 +33,15 @@ public:
     QPushButton* FavouritesButton = nullptr;
     QPushButton* BrowseButton = nullptr;
     QPushButton* CancelButton = nullptr;
+    // The format of new enciphered files; shown by offerFormat() only.
+    QLabel* FormatLabel = nullptr;
+    QComboBox* FormatComboBox = nullptr;
+    QLabel* FormatNote = nullptr;
+
+    // Shows the format choice (the encipher command), set to the stored
+    // setting: 0 ".kqf", 1 age.
+    void offerFormat(int cipherFormat);
+    int chosenFormat() const;
 
     // The main window's favourites command in its output-folder mode: on a
     // choice it leaves the folder in ChosenFolder.

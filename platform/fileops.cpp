@@ -110,6 +110,31 @@ int RenameNoReplace(const QString& from, const QString& to)
     return 0;
 }
 
+NameFault CheckName(const QString& name)
+{
+    if (name.isEmpty()) {
+        return NameFault::Empty;
+    }
+    if (name.contains(u'/') || name.contains(QChar(0))) {
+        return NameFault::Separator;
+    }
+    if (name == QStringLiteral(".") || name == QStringLiteral("..")) {
+        return NameFault::DotName;
+    }
+    return NameFault::None;
+}
+
+int RenameInFolder(const QString& path, const QString& newName)
+{
+    if (path.isEmpty()) {
+        return ENOENT;
+    }
+    if (CheckName(newName) != NameFault::None) {
+        return EINVAL;
+    }
+    return RenameNoReplace(path, QFileInfo(path).path() + u'/' + newName);
+}
+
 bool DeleteFile(const QString& path)
 {
     return !path.isEmpty() && ::unlink(QFile::encodeName(path).constData()) == 0;

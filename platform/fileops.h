@@ -15,6 +15,17 @@ bool RecycleFile(const QString& path);
 // otherwise the system's error number (EEXIST when the target exists).
 int RenameNoReplace(const QString& from, const QString& to);
 
+// Why a text typed as the name of a file or folder cannot be one within a
+// folder: a name with a "/" (or a NUL, which ends it early), "." or ".."
+// would reach another folder, and an empty one names the folder itself.
+enum class NameFault { None, Empty, Separator, DotName };
+NameFault CheckName(const QString& name);
+
+// Renames the file at path within its own folder, never replacing: 0 on
+// success, EINVAL for a name that CheckName refuses (nothing is touched),
+// otherwise the system's error number.
+int RenameInFolder(const QString& path, const QString& newName);
+
 // Deletes a file for good; false when it could not.
 bool DeleteFile(const QString& path);
 

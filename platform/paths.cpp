@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -19,6 +20,22 @@ QString withTrailingSeparator(const QString& folder)
         return folder;
     }
     return folder + QLatin1Char('/');
+}
+
+QString nearestFolder(const QString& folder)
+{
+    QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    for (;;) {
+        const QByteArray local = QFile::encodeName(path);
+        struct stat info{};
+        if (::stat(local.constData(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(local.constData(), R_OK | X_OK) == 0) {
+            return path;
+        }
+        if (path == QDir::rootPath()) {
+            return path;
+        }
+        path = QFileInfo(path).path();
+    }
 }
 
 QString configHome()

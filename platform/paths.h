@@ -40,6 +40,11 @@ QStringList drives();
 // exists, else the home folder; with a trailing separator.
 QString firstRunFolder();
 
+// The folder itself when it can be entered and listed, else the nearest
+// folder above it that can: where a browser goes when its folder has gone.
+// The root at worst. A relative folder is taken against the current one.
+QString nearestFolder(const QString& folder);
+
 // Appends "/" unless the folder already ends with it.
 QString withTrailingSeparator(const QString& folder);
 

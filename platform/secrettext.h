@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crypto/wipe.h"
+#include "base/wipe.h"
 
 #include <QByteArray>
 #include <QString>

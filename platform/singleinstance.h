@@ -16,6 +16,8 @@ public:
     // when no lock file can be made at all.
     bool isFirst() const { return m_fd >= 0 || m_unguarded; }
     QString lockPath() const { return m_path; }
+    // This process holds the lock (not merely runs without one).
+    bool holdsLock() const { return m_fd >= 0; }
 
 private:
     QString m_path;

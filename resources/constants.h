@@ -6,3 +6,5 @@
 
 // The extension of enciphered files.
 inline constexpr char kEncipheredExtension[] = ".kqf";
+// Files in the age format end so; the name less it is the inner name.
+inline constexpr char kAgeExtension[] = ".age";

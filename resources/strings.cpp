@@ -40,11 +40,17 @@ constexpr std::array<Entry, size_t(Msg::Count)> kTable = {{
     {Msg::UnknownPictureFormat, "Error: Unknown picture format"},
     {Msg::PictureNoArea, "The picture has no area"},
     {Msg::UnableToRead, "Unable to read the file \"%1\": %2"},
+    {Msg::EncipheredFileDamaged, "The file \"%1\" is damaged or was changed, and cannot be deciphered"},
     {Msg::TextCut, "\n[... only the first %1 MB are shown]"},
     {Msg::StatusFile, "File: "},
     {Msg::FilesSelected, "%1 files selected of %2"},
     {Msg::StoredFolderGone, "The stored Folder is no longer available."},
     {Msg::DriveNotAvailable, "That Drive is not available."},
+    {Msg::NameEmpty, "Please enter a name."},
+    {Msg::NameWithSeparator, "A name cannot contain \"/\". Please enter a name without it."},
+    {Msg::NameIsDots, "\"%1\" cannot be used as a name."},
+    {Msg::FolderExists, "\"%1\" already exists."},
+    {Msg::FolderNotMade, "Unable to make the folder \"%1\": %2"},
     {Msg::ErrorDetails, "Sorry, but an eror has occured.\r\rError details are:- \rClass name: %1\r"
                         "Message: %2\r\rThe program will now terminate."},
     {Msg::SettingsDamaged, "The settings file \"%1\" is damaged at line %2: %3.\r\r"
@@ -71,6 +77,16 @@ constexpr std::array<Entry, size_t(Msg::Count)> kTable = {{
     {Msg::SlideShowPaused, "Slide show paused, press ENTER to continue"},
     {Msg::NoWebBrowser, "Unable to run your Web browser"},
     {Msg::NoDefaultPrinter, "There is no default printer currently selected"},
+    {Msg::PassPhraseCount, "%1/%2"},
+    {Msg::PassPhraseLimits, "The Pass Phrase must be %1 to %2 characters. Characters typed after the %2th are "
+                            "not kept."},
+    {Msg::EncipheredEmpty, "The file \"%1\" is empty: there is nothing to decrypt."},
+    {Msg::EncipheredCutShort, "Warning: This file is damaged (cut short); its last bytes cannot be decrypted."},
+    {Msg::CipherFormatNote, ".kqf: opens in every copy of this program; .age: authenticated, opens with any age tool"},
+    {Msg::BatchWrongPassPhrase, "The pass phrase does not open these files; nothing was written for them and they "
+                                "were kept:"},
+    {Msg::BatchDamagedFile, "The file \"%1\" is damaged or was changed since it was enciphered; nothing was "
+                            "written for it."},
 }};
 
 constexpr bool inOrder()

@@ -24,11 +24,17 @@ enum class Msg : int {
     UnknownPictureFormat,
     PictureNoArea,
     UnableToRead,                     // %1 the file, %2 the system's reason
+    EncipheredFileDamaged,            // %1 the file
     TextCut,                          // %1 the megabytes shown
     StatusFile,                       // + the file's name
     FilesSelected,                    // %1 selected, %2 in the list
     StoredFolderGone,
     DriveNotAvailable,
+    NameEmpty,
+    NameWithSeparator,
+    NameIsDots,                       // %1 the name
+    FolderExists,                     // %1 the name
+    FolderNotMade,                    // %1 the name, %2 the system's reason
     ErrorDetails,                     // %1 the error's class, %2 its message
     SettingsDamaged,                  // %1 the file, %2 the line, %3 the fault
     SettingsUnreadable,               // %1 the file, %2 the system's reason
@@ -47,6 +53,13 @@ enum class Msg : int {
     SlideShowPaused,
     NoWebBrowser,
     NoDefaultPrinter,
+    PassPhraseCount,                  // %1 characters kept, %2 the most
+    PassPhraseLimits,                 // %1 the fewest characters, %2 the most
+    EncipheredEmpty,                  // %1 the file's name
+    EncipheredCutShort,
+    CipherFormatNote,
+    BatchWrongPassPhrase,             // + the files' names, one a line
+    BatchDamagedFile,                 // %1 the file
     Count
 };
 

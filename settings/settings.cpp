@@ -34,6 +34,7 @@ const Field kFields[] = {
     {Key::Options, "Loop", &Settings::Loop},
     {Key::Options, "Stretch", &Settings::Stretch},
     {Key::Options, "Aspect", &Settings::Aspect},
+    {Key::Options, "CipherFormat", &Settings::CipherFormat, 0, 1},
     {Key::Position, "Left", &Settings::Left},
     {Key::Position, "Top", &Settings::Top},
     {Key::Position, "Width", &Settings::Width},
@@ -45,7 +46,8 @@ const Field kFields[] = {
 // The end of a run saves the settings dialog's values first, then the main
 // window's.
 const char* const kEndOfRunOptions[] = {"SlideDelay", "InactiveDelay", "DeleteMode", "Loop",
-                                        "Stretch",    "Aspect",        "LastFolder", "ViewMode"};
+                                        "Stretch",    "Aspect",        "LastFolder", "ViewMode",
+                                        "CipherFormat"};
 
 const Field& field(const char* name)
 {

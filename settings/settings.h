@@ -19,6 +19,7 @@ struct Settings {
     bool Loop = false;        // a slide show starts again after its last slide
     bool Stretch = false;     // pictures are fitted to the view pane
     bool Aspect = true;       // a fitted picture keeps its proportions
+    int CipherFormat = 0;     // new enciphered files: 0 ".kqf" (every copy reads it), 1 age
 
     // Position: the main window and its two splitters, in pixels.
     int Left = 320;
@@ -40,7 +41,7 @@ struct Settings {
     void loadPosition(const Registry& position);
 
     // Writes into an open key, in the order the end of a run saves them:
-    // the dialog's six values, then LastFolder and ViewMode.
+    // the dialog's six values, then LastFolder, ViewMode and CipherFormat.
     void saveOptions(Registry& options) const;
     void savePosition(Registry& position) const;
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "crypto/agekeycache.h"
 #include "crypto/blowunit.h"
 #include "dialogs/messagebox.h"
+#include "lib/view/encipheredview.h"
+#include "lib/view/filekind.h"
+#include "lib/view/slideshow.h"
 #include "settings/settings.h"
-#include "viewer/encipheredview.h"
-#include "viewer/filekind.h"
-#include "viewer/slideshow.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -124,6 +125,9 @@ public:
     QTimer Timer1;   // slide show
     QTimer Timer2;   // inactivity
     TBlowFish BlowFish1;   // files: input from a file, electronic codebook
+    // The keys derived for age files under the pass phrase of now; wiped
+    // when the pass phrase is replaced or dropped.
+    AgeKeyCache m_ageKeys;
 
     // --- fields ------------------------------------------------------------
     // The settings of the run: loaded at start, changed through the settings
@@ -179,6 +183,9 @@ public:
     void FormResize();
     void ClearImageButtonClick();
     void Timer2Timer();
+    // A key, click, wheel turn or drag in the window restarts a running
+    // inactivity period.
+    void noteActivity(QObject* watched, const QEvent* event);
 
     // --- slide show ------------------------------------------------------------
     void SlideShowButtonClick();
@@ -217,6 +224,7 @@ public:
         bool confirmed = false;
         QString folder;   // ends in a separator
         bool deleteInputs = false;
+        int format = 0;   // of new enciphered files, as the CipherFormat setting
     };
     OutputChoice ChooseOutputFolder(bool preset);
     bool RecycleFile(const QString& path);
@@ -272,15 +280,24 @@ private:
     void endShow();
     // Gives the commands back as without a show after a reset of another area.
     void leaveShowCommands();
+    // A file that could not be shown: the view cleared, then the text in an
+    // error box, or in the status bar while a slide show runs.
+    void reportDisplayFailure(const QString& path, const QString& text);
+    // What is said when a picture file did not load.
+    QString pictureFailure(const QString& path) const;
+    // "File: " and the name, then text on the same line.
+    QString statusNote(const QString& path, const QString& text) const;
     std::unique_ptr<QPrinter> printer();
-    // The shown picture decoded afresh from its file, or from its plaintext
-    // for an enciphered one, onto the page; false when that cannot be done.
-    bool printFullPicture(QPrinter& device, const QString& listPath);
+    // Prints what is shown; false when there was no printer or the job
+    // did not begin, after saying so.
+    bool printOrReport();
+    void printWhatIsShown();
 
     TSettingsForm* m_settings = nullptr;
     QString m_startFolder;   // the command line's relative paths start here
     bool m_destroyed = false;
     bool m_startupDone = false;
+    QStringList m_startupWarnings;   // settings faults met before the start-up, shown by it
     bool m_programIconSet = false;
     int m_exitCode = 0;
     std::unique_ptr<SlidePrefetcher> m_prefetch;   // the next slide, decoded ahead
@@ -289,4 +306,6 @@ private:
     // Where PassPhrase keeps its characters: secret memory, left out of core
     // dumps. Overwritten in place on a change; let go with the window.
     SecretBuffer m_passPhraseMemory;
+    // The pass phrase's UTF-8 bytes, which open age files; secret memory.
+    SecretString m_passPhraseUtf8;
 };

@@ -1,20 +1,22 @@
 // The encipher and decipher commands and their output-folder question. The
-// rules of a batch live in viewer/batch (shared with vlm); here are the
+// rules of a batch live in lib/batch (shared with vlm); here are the
 // window's answers to its questions and its progress in the status bar.
 #include "viewer/viewform.h"
 
+#include "base/wipe.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
-#include "crypto/wipe.h"
-#include "dialogs/favouritesstore.h"
+#include "crypto/agefile.h"
 #include "dialogs/selfolder.h"
+#include "lib/batch/cipherbatch.h"
+#include "lib/favourites/favouritesstore.h"
 #include "platform/codepage/codepage.h"
 #include "platform/paths.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
+#include "resources/displayname.h"
 #include "resources/strings.h"
-#include "viewer/batch/cipherbatch.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QShortcut>
 
 #include <optional>
@@ -130,7 +133,7 @@ void TViewForm::DecryptButtonClick()
 
 void TViewForm::stopBatch()
 {
-    if (m_batchRunning) {
+    if (m_batchRunning && !m_batchStop) {
         m_batchStop = true;
         StatusBar->setText(StatusBar->Text() + LoadStr(Msg::BatchStopping));
     }
@@ -177,6 +180,13 @@ void TViewForm::runBatch(bool encipher)
     batch::CipherBatch run(encipher ? batch::Direction::Encipher : batch::Direction::Decipher);
     run.setKey(std::string_view(key->constData(), std::size_t(key->size())));
     secureWipe(key->data(), std::size_t(key->size()));
+    {
+        // Age files take the pass phrase's UTF-8 bytes.
+        QByteArray utf8 = PassPhrase.toUtf8();
+        run.setAgePassPhrase(std::span(reinterpret_cast<const std::uint8_t*>(utf8.constData()), std::size_t(utf8.size())));
+        secureWipe(utf8.data(), std::size_t(utf8.size()));
+    }
+    run.setFormat(choice.format == 1 ? batch::Format::Age : batch::Format::Kqf);
     run.setOutputFolder(localPath(choice.folder));
 
     m_batchStop = false;
@@ -219,12 +229,25 @@ void TViewForm::runBatch(bool encipher)
                QMessageBox::Yes;
     };
     hooks.stopRequested = [this] { return m_batchStop; };
+    hooks.failed = [this, &inputs](std::size_t index, const std::exception& error) {
+        // A damaged age file is said and the batch goes on; any other
+        // failure ends it, the application's handler saying why.
+        if (dynamic_cast<const EAgeError*>(&error) == nullptr) {
+            return false;
+        }
+        ShowMessage(this, LoadStr(Msg::BatchDamagedFile).arg(QFileInfo(QFile::decodeName(inputs[index].c_str())).fileName()),
+                    QMessageBox::Warning);
+        return true;
+    };
     if (choice.deleteInputs) {
         // Inputs of a batch are enciphered files or have an enciphered copy
         // now: they do not count as plain files left in the trash.
         hooks.recycle = [this](const std::string& input) { return RecycleFile(QFile::decodeName(input.c_str())); };
     }
 
+    // The label counts what is selected once the batch has deselected the
+    // files it did, whichever way it ends.
+    const auto countShown = qScopeGuard([this] { ShowSelCount(); });
     const batch::Outcome outcome = run.run(inputs, hooks);
     if (m_closeAfterBatch) {
         // The window was asked to close during the batch.
@@ -234,9 +257,17 @@ void TViewForm::runBatch(bool encipher)
     if (!outcome.suspicious.empty()) {
         QStringList shown;
         for (const std::string& path : outcome.suspicious) {
-            shown.append(QFileInfo(QFile::decodeName(path.c_str())).fileName());
+            shown.append(displayName(QFileInfo(QFile::decodeName(path.c_str())).fileName()));
         }
         ShowMessage(this, LoadStr(Msg::BatchLooksWrong) + kJoin + shown.join(QStringLiteral("\r")),
+                    QMessageBox::Warning);
+    }
+    if (!outcome.wrongPassPhrase.empty()) {
+        QStringList shown;
+        for (const std::string& path : outcome.wrongPassPhrase) {
+            shown.append(QFileInfo(QFile::decodeName(path.c_str())).fileName());
+        }
+        ShowMessage(this, LoadStr(Msg::BatchWrongPassPhrase) + kJoin + shown.join(QStringLiteral("\r")),
                     QMessageBox::Warning);
     }
     if (outcome.failure) {
@@ -247,8 +278,11 @@ void TViewForm::runBatch(bool encipher)
     if (choice.deleteInputs) {
         FileListBox1->update();
     }
-    StatusBar->setText(outcome.stopped ? LoadStr(Msg::BatchStopped).arg(outcome.processed).arg(total)
-                                       : LoadStr(Msg::Completed));
+    // Selected files the loop never reached (deselected meanwhile, or a stop)
+    // make it a stopped batch, never a completed one.
+    const std::size_t reached = outcome.processed + outcome.skipped + outcome.failed;
+    const bool whole = !outcome.stopped && !outcome.interrupted && reached >= std::size_t(total);
+    StatusBar->setText(whole ? LoadStr(Msg::Completed) : LoadStr(Msg::BatchStopped).arg(outcome.processed).arg(total));
 }
 
 TViewForm::OutputChoice TViewForm::ChooseOutputFolder(bool preset)
@@ -261,6 +295,7 @@ TViewForm::OutputChoice TViewForm::ChooseOutputFolder(bool preset)
     dialog.OpenFavourites = [this, &dialog] { chooseFavourite(true, &dialog); };
     if (preset) {
         dialog.DeleteCheckBox->setChecked(DeleteInputs);
+        dialog.offerFormat(CurrentSettings.CipherFormat);
     }
     dialog.fillList(favourites::ReadSlots(), defaultFolder);
     OutputChoice choice;
@@ -271,6 +306,7 @@ TViewForm::OutputChoice TViewForm::ChooseOutputFolder(bool preset)
     const bool remove = dialog.DeleteCheckBox->isChecked();
     if (preset) {
         DeleteInputs = remove;
+        CurrentSettings.CipherFormat = dialog.chosenFormat();
     }
     // No entry selected (the user cleared it): nothing to write into.
     if (folder.isEmpty()) {
@@ -279,5 +315,6 @@ TViewForm::OutputChoice TViewForm::ChooseOutputFolder(bool preset)
     choice.confirmed = true;
     choice.folder = paths::withTrailingSeparator(folder);
     choice.deleteInputs = remove;
+    choice.format = CurrentSettings.CipherFormat;
     return choice;
 }

@@ -242,10 +242,7 @@ void TViewForm::composeViewPane()
     setCentralWidget(VertSplitter);
 
     // A requested picture that opened but did not decode.
-    connect(Panel2, &TViewPane::pictureFailed, this, [this] {
-        ShowMessage(this, LoadStr(Msg::UnknownPictureFormat), QMessageBox::Critical);
-        ResetAll(false);
-    });
+    connect(Panel2, &TViewPane::pictureFailed, this, [this] { reportDisplayFailure(ShownFile, pictureFailure(ShownFile)); });
 
     StatusBar = new TATStatusbar(this);
     setStatusBar(StatusBar);

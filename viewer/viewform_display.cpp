@@ -2,23 +2,26 @@
 // clearing the view.
 #include "viewer/viewform.h"
 
+#include "base/einouterror.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
-#include "platform/widgets/filelistbox.h"
-#include "resources/constants.h"
-#include "resources/strings.h"
 #include "platform/codepage/codepage.h"
 #include "platform/paths.h"
-#include "platform/picture/pictureformat.h"
 #include "platform/secrettext.h"
-#include "viewer/encipheredview.h"
-#include "viewer/slideprefetch.h"
+#include "platform/widgets/filelistbox.h"
+#include "resources/constants.h"
+#include "resources/displayname.h"
+#include "resources/strings.h"
+#include "viewer/showfile.h"
 #include "viewer/viewpane.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QResizeEvent>
 
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -48,85 +51,65 @@ private:
 void TViewForm::ShowFile(const QString& path)
 {
     // The status bar names the file as the user knows it.
-    StatusBar->setText(LoadStr(Msg::StatusFile) + QFileInfo(path).fileName());
-    // An enciphered file is deciphered into memory and shown by the kind of
-    // its inner name; its plaintext is wiped when this returns.
+    StatusBar->setText(LoadStr(Msg::StatusFile) + displayName(QFileInfo(path).fileName()));
     const bool enciphered = FileKind(path) == fkEncrypted;
-    const bool stretch = CurrentSettings.Stretch;
-    const bool aspect = CurrentSettings.Aspect;
-    enciphered::Deciphered plain;
-    // A slide show may have deciphered and decoded this picture already.
-    std::optional<SlidePrefetcher::Picture> ahead;
-    if (enciphered) {
-        plain.name = enciphered::temporaryName(path, paths::tempFolder());
-        plain.kind = FileKind(plain.name);
-        if (plain.kind == fkImage) {
-            ahead = Panel2->takeDecodedAhead(path, stretch, aspect);
+    // A file cut short is still shown, its last block completed with zeros
+    // as the format has it; the status bar says it is damaged.
+    const bool cutShort = enciphered && enciphered::cutShort(path);
+    // An empty enciphered file has nothing to decipher.
+    struct NothingToDecipher {};
+    // A picture's controls are swapped under a drawing freeze; the picture
+    // then draws while it decodes.
+    std::optional<UpdatesFrozen> freeze;
+    viewing::ShowOptions options;
+    options.stretch = CurrentSettings.Stretch;
+    options.aspect = CurrentSettings.Aspect;
+    // Decoded once the event loop is reached, unless another file is shown
+    // first.
+    options.deferPictures = true;
+    options.tempFolder = paths::tempFolder();
+    options.decipher = [this](const QString& file) {
+        // An empty file holds nothing in either format.
+        if (const QFileInfo info(file); info.exists() && info.size() == 0) {
+            throw NothingToDecipher{};
         }
-        if (!ahead) {
-            plain = DecryptFile(path);
+        return DecryptFile(file);
+    };
+    options.pictureStarts = [this, &freeze] { freeze.emplace(this); };
+    options.swapped = [&freeze] {
+        if (freeze) {
+            freeze->release();
         }
+    };
+    viewing::Shown shown;
+    try {
+        shown = viewing::showFile(*Panel2, path, options);
+    } catch (const EInOutError& e) {
+        // Gone or unreadable since it was listed: the system's reason.
+        freeze.reset();
+        const QString reason = QString::fromLocal8Bit(std::strerror(e.errorCode()));
+        reportDisplayFailure(path, LoadStr(Msg::UnableToRead).arg(path, reason));
+        return;
+    } catch (const NothingToDecipher&) {
+        freeze.reset();
+        reportDisplayFailure(path, LoadStr(Msg::EncipheredEmpty).arg(QFileInfo(path).fileName()));
+        return;
     }
-    ShownFile = enciphered ? plain.name : path;
-    const TFileKind kind = FileKind(ShownFile);
-    switch (kind) {
-    case fkText:
-    case fkRichText: {
-        QString error;
-        if (enciphered && kind == fkText) {
-            Panel2->showTextBytes(plain.textBytes(), plain.file.cut);
-        } else if (enciphered) {
-            Panel2->showRichTextBytes(plain.textBytes());
-        } else {
-            error = kind == fkText ? Panel2->showText(path) : Panel2->showRichText(path);
+    freeze.reset();
+    ShownFile = shown.name;
+    if (!shown.error.isEmpty()) {
+        // An unreadable file or picture is reported and the view cleared;
+        // the program goes on.
+        QString text = !enciphered && shown.kind == fkImage ? pictureFailure(path) : shown.error;
+        if (cutShort) {
+            text += kJoin + LoadStr(Msg::EncipheredCutShort);
         }
-        if (!error.isEmpty()) {
-            // An unreadable file is reported and the view cleared; the
-            // program goes on.
-            ShowMessage(this, error, QMessageBox::Critical);
-            ResetAll(false);
-            return;
-        }
-        break;
+        reportDisplayFailure(path, text);
+        return;
     }
-    case fkImage: {
-        UpdatesFrozen freeze(this);
-        // The controls are swapped under the freeze; the picture then draws
-        // while it decodes.
-        const auto swapped = [&freeze] { freeze.release(); };
-        TViewPane::PictureResult result;
-        if (ahead) {
-            result = Panel2->showDecoded(*ahead, stretch, aspect, swapped);
-            ahead.reset();
-            if (!result.loaded) {
-                // Decoded for a pane of another size: deciphered now instead.
-                plain = DecryptFile(path);
-            }
-        }
-        if (!result.loaded && !enciphered) {
-            // Decoded once the event loop is reached, unless another file
-            // is shown first.
-            result = Panel2->requestPicture(path, stretch, aspect, swapped);
-        } else if (!result.loaded && !plain.noKey) {
-            result = Panel2->showPictureBytes(plain.bytes(), pictureFormatForPath(plain.name), stretch, aspect, swapped);
-        }
-        freeze.release();
-        plain.file.bytes.release();
-        if (!result.loaded) {
-            ShowMessage(this,
-                        enciphered ? LoadStr(Msg::PictureNotDeciphered) + kJoin + LoadStr(Msg::CheckPassPhrase)
-                                   : LoadStr(Msg::UnknownPictureFormat),
-                        QMessageBox::Critical);
-            ResetAll(false);
-            return;
-        }
-        break;
+    if (cutShort) {
+        StatusBar->setText(statusNote(path, LoadStr(Msg::EncipheredCutShort)));
     }
-    case fkNone:
-    case fkEncrypted:
-        break;
-    }
-    plain.file.bytes.release();
     // Unless a slide show runs, the view clears after the inactive delay.
     if (!Timer1.isActive() && !Timer2.isActive()) {
         Timer2.start();
@@ -137,33 +120,55 @@ void TViewForm::ShowFile(const QString& path)
     }
 }
 
+QString TViewForm::statusNote(const QString& path, const QString& text) const
+{
+    QString line = text;
+    line.replace(kJoin, QStringLiteral(" "));
+    line.replace(u'\r', u' ');
+    return LoadStr(Msg::StatusFile) + displayName(QFileInfo(path).fileName()) + QStringLiteral(" - ") + line;
+}
+
+QString TViewForm::pictureFailure(const QString& path) const
+{
+    // A file that cannot even be opened is no question of its format.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return LoadStr(Msg::UnableToRead).arg(path, file.errorString());
+    }
+    return LoadStr(Msg::UnknownPictureFormat);
+}
+
+void TViewForm::reportDisplayFailure(const QString& path, const QString& text)
+{
+    // The view is cleared first: nothing of the previous file stays on
+    // screen under this one's name, not even while the message is open.
+    ResetAll(false);
+    if (m_showCommands) {
+        // A box would halt the show: the status bar says it instead, and
+        // the show goes on with its next slide.
+        StatusBar->setText(statusNote(path, text));
+        return;
+    }
+    ShowMessage(this, text, QMessageBox::Critical);
+}
+
 enciphered::Deciphered TViewForm::DecryptFile(const QString& path)
 {
-    BlowFish1.setInputType(TSourceType::SourceByteArray);
-    BlowFish1.setCipherMode(TCipherMode::ECBMode);
     SecretString key;
     if (std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase)) {
         key.assign(bytes->constData(), std::size_t(bytes->size()));
         wipeBytes(*bytes);
     }
-    BlowFish1.setKey(key);
-    // Neither the component nor this function keeps a copy of the key once
-    // the file is deciphered, whichever way the run ends.
-    struct KeyDropped {
-        TBlowFish& cipher;
+    // No copy of the key is kept once the file is deciphered, whichever way
+    // the run ends.
+    struct KeyWiped {
         SecretString& key;
-        ~KeyDropped()
-        {
-            cipher.setKey({});
-            secureWipe(key);
-        }
-    } dropped{BlowFish1, key};
-    const CipherFactory helpers = [&key] {
-        auto helper = std::make_unique<TBlowFish>();
-        helper->setKey(key);
-        return helper;
-    };
-    return enciphered::decipher(BlowFish1, path, paths::tempFolder(), Panel2->decoder().memoryLimit(), helpers);
+        ~KeyWiped() { secureWipe(key); }
+    } wiped{key};
+    const enciphered::ViewKeys keys{
+        key, std::span(reinterpret_cast<const std::uint8_t*>(m_passPhraseUtf8.data()), m_passPhraseUtf8.size()),
+        &m_ageKeys};
+    return enciphered::decipherForViewing(path, keys, paths::tempFolder(), Panel2->decoder().memoryLimit(), true);
 }
 
 void TViewForm::ResetImage()
@@ -221,4 +226,32 @@ void TViewForm::Timer2Timer()
 {
     ResetAll(false);
     leaveShowCommands();
+}
+
+void TViewForm::noteActivity(QObject* watched, const QEvent* e)
+{
+    if (!Timer2.isActive() || !watched->isWidgetType()) {
+        return;
+    }
+    bool active = false;
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        active = true;
+        break;
+    case QEvent::MouseMove:
+        // Dragging a scroll bar or a text selection.
+        active = static_cast<const QMouseEvent*>(e)->buttons() != Qt::NoButton;
+        break;
+    default:
+        break;
+    }
+    const auto* widget = static_cast<const QWidget*>(watched);
+    // Only the person reading this window: its own dialogs and menus do not
+    // count, the window's widgets do.
+    if (active && (widget == this || isAncestorOf(widget))) {
+        Timer2.start();
+    }
 }

@@ -2,6 +2,7 @@
 #include "viewer/viewform.h"
 
 #include "controls/timage.h"
+#include "dialogs/dialogsupport.h"
 #include "dialogs/favform.h"
 #include "platform/fileops.h"
 #include "platform/widgets/directorylistbox.h"
@@ -76,10 +77,15 @@ void TViewForm::RenameFileMenuClick()
     if (ExecDialog(query) != QDialog::Accepted) {
         return;
     }
-    // The name as typed: a bare name stays in the folder (the current
-    // directory), one with a folder part moves there. Never over a file.
-    const QString path = FileListBox1->fileName();
-    const int error = path.isEmpty() ? ENOENT : fileops::RenameNoReplace(path, query.textValue());
+    // A new name keeps the file in its folder: one that would reach another
+    // folder is refused before anything is touched. Never over a file.
+    const QString newName = query.textValue();
+    const QString refusal = NameRefusal(fileops::CheckName(newName), newName);
+    if (!refusal.isEmpty()) {
+        ShowMessage(this, refusal, QMessageBox::Warning);
+        return;
+    }
+    const int error = fileops::RenameInFolder(FileListBox1->fileName(), newName);
     if (error == 0) {
         FileListBox1->update();
     } else {

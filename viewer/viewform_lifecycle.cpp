@@ -2,14 +2,15 @@
 // at the end, the application-wide error handler, hints and help.
 #include "viewer/viewform.h"
 
+#include "lib/view/fitting.h"
 #include "platform/widgets/programicon.h"
 #include "viewer/keyboardaccess.h"
 
-#include "settings/settingsstore.h"
+#include "base/einouterror.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
+#include "lib/view/slideprefetch.h"
 #include "platform/autostart.h"
-#include "platform/einouterror.h"
 #include "platform/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/secrettext.h"
@@ -18,7 +19,7 @@
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/strings.h"
-#include "viewer/slideprefetch.h"
+#include "settings/settingsstore.h"
 #include "viewer/viewpane.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 const QString kHelpFileName = QStringLiteral("vlm.html");
@@ -124,9 +126,17 @@ void TViewForm::FormCreate()
     // The deferred start-up runs once the window is shown.
     QMetaObject::invokeMethod(this, [this] { WMStartup(); }, Qt::QueuedConnection);
     // A settings file that cannot be read or written is reported once; the
-    // run goes on with the settings in memory.
+    // run goes on with the settings in memory. A box opened while the window
+    // is still being made would run the deferred start-up inside its own
+    // loop, before the store is ready and the command line known: such a
+    // report waits for the start-up, which shows it first.
     RegistryStore::instance().setFaultHandler([this](const RegistryFault& fault) {
-        ShowMessage(this, settingsstore::faultMessage(fault), QMessageBox::Warning);
+        const QString text = settingsstore::faultMessage(fault);
+        if (!m_startupDone) {
+            m_startupWarnings.append(text);
+            return;
+        }
+        ShowMessage(this, text, QMessageBox::Warning);
     });
     {
         // The first-run values and the toolbar keys reach the file in one write.
@@ -165,24 +175,37 @@ void TViewForm::restorePosition()
     setProperty("velmoraSplits", QPoint(vert, horiz));
 }
 
-// A stored position off every screen would leave the window out of reach.
+// A stored place may be off every screen or larger than the screen (one
+// saved at another display scale): the window is kept within the available
+// area of the screen that holds most of it.
 void TViewForm::keepOnScreen()
 {
     const QRect frame(pos(), size());
+    const QScreen* best = QGuiApplication::primaryScreen();
+    qint64 most = 0;
+    bool reachable = false;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect visible = screen->availableGeometry().intersected(frame);
-        if (visible.width() >= 100 && visible.height() >= 50) {
-            return;
+        const qint64 area = qint64(visible.width()) * visible.height();
+        reachable = reachable || (visible.width() >= 100 && visible.height() >= 50);
+        if (visible.isValid() && area > most) {
+            most = area;
+            best = screen;
         }
     }
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary == nullptr) {
+    if (best == nullptr) {
         return;
     }
-    const QRect area = primary->availableGeometry();
-    const QSize size(std::min(width(), area.width()), std::min(height(), area.height()));
-    resize(size.expandedTo(minimumSize()));
-    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    const QRect available = best->availableGeometry();
+    // A window that fits its screen and can be reached stays where it was put.
+    if (reachable && frame.width() <= available.width() && frame.height() <= available.height()) {
+        return;
+    }
+    const QRect kept = fitting::keepWithin(frame, available, minimumSize());
+    if (kept != frame) {
+        resize(kept.size());
+        move(kept.topLeft());
+    }
 }
 
 void TViewForm::WMStartup()
@@ -200,6 +223,9 @@ void TViewForm::WMStartup()
             emit startUpSettled();
         });
     });
+    for (const QString& warning : std::exchange(m_startupWarnings, {})) {
+        ShowMessage(this, warning, QMessageBox::Warning);
+    }
     // Splitter sizes are exact only once the window has been laid out.
     const QPoint splits = property("velmoraSplits").toPoint();
     if (!splits.isNull()) {
@@ -268,8 +294,8 @@ void TViewForm::WMStartup()
     }
     if (args.size() == 2 && args[1] == QStringLiteral("/p")) {
         SetMode(args[0]);
-        PrintButtonClick();
-        m_exitCode = 2;
+        // A print that could not be done ends the run with a failure.
+        m_exitCode = printOrReport() ? 2 : 1;
         close();
     } else if (args.size() == 1) {
         SetMode(args[0]);
@@ -374,10 +400,13 @@ void TViewForm::AppException(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const EInOutError&) {
         ShowMessage(this, LoadStr(Msg::DriveNotAvailable), QMessageBox::Critical);
+        // The browser stays in its folder while it can; a folder that has
+        // gone gives way to the nearest one above it, so that every drive
+        // stays within reach.
         try {
-            pointBrowserAt(QDir::rootPath());
+            pointBrowserAt(paths::nearestFolder(FileListBox1->directory()));
         } catch (const EInOutError&) {
-            // Even the root cannot be read: stay where the lists are.
+            // Not even that can be read: stay where the lists are.
         }
         return;
     } catch (const std::exception& e) {
@@ -396,6 +425,7 @@ void TViewForm::ShowMyHint(const QString& hint)
 
 bool TViewForm::eventFilter(QObject* watched, QEvent* e)
 {
+    noteActivity(watched, e);
     if (previewKey(watched, e)) {
         return true;
     }
@@ -458,6 +488,11 @@ QMenu* TViewForm::createPopupMenu()
 
 void TViewForm::dragEnterEvent(QDragEnterEvent* e)
 {
+    // A drop switches folder and kind, which a batch must not see.
+    if (m_batchRunning) {
+        e->ignore();
+        return;
+    }
     if (e->mimeData()->hasUrls()) {
         e->acceptProposedAction();
     }
@@ -465,6 +500,10 @@ void TViewForm::dragEnterEvent(QDragEnterEvent* e)
 
 void TViewForm::dropEvent(QDropEvent* e)
 {
+    if (m_batchRunning) {
+        e->ignore();
+        return;
+    }
     QStringList paths;
     for (const QUrl& url : e->mimeData()->urls()) {
         if (url.isLocalFile()) {

@@ -15,7 +15,8 @@
 
 namespace {
 
-const QString kEncryptedMask = QStringLiteral("*") + QLatin1String(kEncipheredExtension);
+const QString kEncryptedMask =
+    QStringLiteral("*") + QLatin1String(kEncipheredExtension) + QStringLiteral(";*") + QLatin1String(kAgeExtension);
 const QString kTextMask = QStringLiteral("*.txt");
 const QString kRichTextMask = QStringLiteral("*.rtf");
 
@@ -28,11 +29,14 @@ TFileKind TViewForm::FileKind(const QString& path) const
 
 static void applyKind(TViewForm& form, const QString& mask, QAction* menu, QAction* button)
 {
-    form.FileListBox1->setMask(mask);   // re-reads only when the mask changes
+    // The kind is set before the list is read: a folder that has gone raises
+    // the error from the read, and the list then shows this kind wherever the
+    // error's handler moves it.
     for (QAction* item : {form.EncryptedFilesMenu, form.ImageFilesMenu, form.TextFilesMenu, form.RTFFilesMenu}) {
         item->setChecked(item == menu);
     }
     button->setChecked(true);
+    form.FileListBox1->setMask(mask);   // re-reads only when the mask changes
     form.EncryptMode();
     form.ResetAll(true);
 }

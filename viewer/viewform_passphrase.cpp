@@ -2,13 +2,13 @@
 // between runs, and restoring a remembered one at start-up.
 #include "viewer/viewform.h"
 
-#include "settings/settingsstore.h"
 #include "crypto/passstore.h"
 #include "dialogs/passform.h"
+#include "lib/view/slideprefetch.h"
 #include "platform/codepage/codepage.h"
 #include "platform/registry/registry.h"
 #include "platform/secrettext.h"
-#include "viewer/slideprefetch.h"
+#include "settings/settingsstore.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +33,9 @@ void TViewForm::setPassPhrase(const QString& phrase)
     if (m_prefetch) {
         m_prefetch->clear();
     }
+    // Keys derived under the old pass phrase are of no further use.
+    secureWipe(m_passPhraseUtf8);
+    m_ageKeys.clear();
     // The characters live in secret memory that this window owns, not in the
     // ordinary heap: a core dump leaves them out. The memory is kept for the
     // window's life and overwritten in place, so a copy of PassPhrase never
@@ -50,6 +53,9 @@ void TViewForm::setPassPhrase(const QString& phrase)
     }
     std::memcpy(m_passPhraseMemory.data(), phrase.constData(), bytes);
     PassPhrase = QString::fromRawData(reinterpret_cast<const QChar*>(m_passPhraseMemory.data()), phrase.size());
+    QByteArray utf8 = phrase.toUtf8();
+    m_passPhraseUtf8.assign(utf8.constData(), std::size_t(utf8.size()));
+    wipeBytes(utf8);
 }
 
 void TViewForm::PasswordButtonClick()

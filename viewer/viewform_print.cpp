@@ -2,25 +2,18 @@
 // box with the web link.
 #include "viewer/viewform.h"
 
-#include "controls/timage.h"
 #include "dialogs/aboutbox.h"
-#include "platform/einouterror.h"
+#include "lib/print/printjob.h"
+#include "lib/view/encipheredview.h"
 #include "platform/paths.h"
-#include "platform/picture/pictureformat.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/strings.h"
-#include "viewer/encipheredview.h"
-#include "viewer/print/printjob.h"
+#include "viewer/printshown.h"
 #include "viewer/viewpane.h"
 
-#include <QDate>
-#include <QFileInfo>
 #include <QLabel>
-#include <QPainter>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTextEdit>
 
 #include <memory>
 
@@ -37,77 +30,42 @@ std::unique_ptr<QPrinter> TViewForm::printer()
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
 }
 
-bool TViewForm::printFullPicture(QPrinter& device, const QString& listPath)
-{
-    // An enciphered file was shown from memory: the name it was shown under
-    // is that of a temporary copy that was never made, and a file there is
-    // someone else's. Its plaintext is deciphered into memory once more.
-    if (FileKind(listPath) == fkEncrypted) {
-        if (enciphered::temporaryName(listPath, paths::tempFolder()) != ShownFile) {
-            return false;   // the list's file is not the one shown
-        }
-        try {
-            enciphered::Deciphered plain = DecryptFile(listPath);
-            const bool printed =
-                !plain.noKey && printjob::printPictureData(device, plain.bytes(), pictureFormatForPath(plain.name), listPath);
-            plain.file.bytes.release();
-            return printed;
-        } catch (const EInOutError&) {
-            return false;   // gone or unreadable since: what the view holds is printed
-        }
-    }
-    return QFileInfo(ShownFile).isFile() && printjob::printPictureFile(device, ShownFile, listPath);
-}
-
 void TViewForm::PrintButtonClick()
 {
-    // The kind of what was shown last; the job is named after the list's file.
+    printOrReport();
+}
+
+bool TViewForm::printOrReport()
+{
+    // No printer, or a job that would not begin, is an ordinary error here:
+    // many machines have no printer, and the run goes on without one.
+    try {
+        printWhatIsShown();
+    } catch (const printjob::EPrintError& e) {
+        ShowMessage(this, QString::fromUtf8(e.what()), QMessageBox::Critical);
+        return false;
+    }
+    return true;
+}
+
+void TViewForm::printWhatIsShown()
+{
+    // The job is named after the list's file. An enciphered file was shown
+    // from memory: the name it was shown under is that of a temporary copy
+    // that was never made, and a file there is someone else's, so a picture
+    // is decoded afresh from the list's file only if that is the one shown.
     const QString listPath = FileListBox1->fileName();
-    switch (FileKind(ShownFile)) {
-    case fkText: {
-        // The memo's lines; an emptied memo has none.
-        QString text = Memo1->toPlainText();
-        QStringList lines;
-        if (!text.isEmpty()) {
-            lines = text.split(u'\n');
-            if (lines.last().isEmpty()) {
-                lines.removeLast();
-            }
-        }
-        const auto device = printer();
-        printjob::printText(*device, lines, listPath, QDate::currentDate());
-        break;
+    QString source = ShownFile;
+    if (FileKind(listPath) == fkEncrypted) {
+        source = enciphered::temporaryName(listPath, paths::tempFolder()) == ShownFile ? listPath : QString();
     }
-    case fkRichText: {
-        // Rich text prints through the document the view holds.
-        const auto device = printer();
-        printjob::printRichText(*device, *RichEdit1->document(), listPath);
-        break;
-    }
-    case fkImage: {
-        Panel2->finishPicture();
-        // No picture, nothing printed.
-        const QSize natural = Image1->pictureSize();
-        if (natural.isEmpty() || Image1->pixels().isNull()) {
-            return;
-        }
-        const auto device = printer();
-        // A picture fitted to the pane was decoded small: all of its pixels
-        // go to the page, decoded afresh.
-        if (Image1->pixels().size() != natural && printFullPicture(*device, listPath)) {
-            return;
-        }
-        const QImage pixels = Image1->pixels();
-        printjob::printPicture(
-            *device, natural, [&pixels](QPainter& painter, const QRect& rect) { painter.drawImage(rect, pixels); },
-            listPath);
-        break;
-    }
-    case fkNone:
-    case fkEncrypted:
-        // Nothing printable is shown.
-        break;
-    }
+    std::unique_ptr<QPrinter> device;
+    const printjob::PrinterSource printerSource = [this, &device]() -> QPrinter& {
+        device = printer();
+        return *device;
+    };
+    printjob::printShown(*Panel2, FileKind(ShownFile), listPath, source,
+                         [this](const QString& path) { return DecryptFile(path); }, printerSource);
 }
 
 void TViewForm::HelpAbout()

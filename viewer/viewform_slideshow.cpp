@@ -2,16 +2,17 @@
 // keys and mouse press, which it sees before the focused control does.
 #include "viewer/viewform.h"
 
+#include "base/wipe.h"
 #include "controls/atstatusbar.h"
-#include "crypto/wipe.h"
+#include "lib/view/encipheredview.h"
+#include "lib/view/slideprefetch.h"
+#include "lib/view/slideshow.h"
 #include "platform/codepage/codepage.h"
 #include "platform/secrettext.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
+#include "resources/displayname.h"
 #include "resources/strings.h"
-#include "viewer/encipheredview.h"
-#include "viewer/slideprefetch.h"
-#include "viewer/slideshow.h"
 #include "viewer/viewpane.h"
 
 #include <QAction>
@@ -78,18 +79,20 @@ void TViewForm::prefetchNext()
     }
     // An enciphered picture is deciphered ahead with the pass phrase of now.
     std::string key;
+    std::string agePassPhrase;
     if (kind == fkEncrypted) {
-        std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase);
-        if (!bytes) {
-            return;
+        // A pass phrase outside Windows-1252 still opens age files.
+        if (std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase)) {
+            key.assign(bytes->constData(), std::size_t(bytes->size()));
+            wipeBytes(*bytes);
         }
-        key.assign(bytes->constData(), std::size_t(bytes->size()));
-        wipeBytes(*bytes);
+        agePassPhrase.assign(m_passPhraseUtf8.data(), m_passPhraseUtf8.size());
     }
     const bool stretch = CurrentSettings.Stretch;
     const bool aspect = CurrentSettings.Aspect;
-    m_prefetch->request(Panel2->prefetchRequest(item, stretch, aspect), key);
+    m_prefetch->request(Panel2->prefetchRequest(item, stretch, aspect), key, agePassPhrase, &m_ageKeys);
     secureWipe(key);
+    secureWipe(agePassPhrase);
 }
 
 void TViewForm::selectFirstItem()
@@ -191,7 +194,28 @@ bool TViewForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
     const bool stopEnabled = StopButton->isEnabled();
     const slideshow::KeyEvent event{key, shift.testFlag(Qt::ShiftModifier), shift.testFlag(Qt::ControlModifier),
                                     shift.testFlag(Qt::AltModifier)};
-    switch (slideshow::keyAction(event, FileListBox1->selCount() > 0, stopEnabled)) {
+    const slideshow::KeyAction action = slideshow::keyAction(event, FileListBox1->selCount() > 0, stopEnabled);
+    if (m_batchRunning) {
+        // A batch has Stop enabled for itself: Esc ends it, and no key may
+        // resume a show or change the selection under it.
+        switch (action) {
+        case slideshow::KeyAction::None:
+            return false;
+        case slideshow::KeyAction::Abort:
+            if (key == Qt::Key_Escape) {
+                stopBatch();
+            }
+            return true;
+        case slideshow::KeyAction::Help:
+            HelpButtonClick();
+            return true;
+        case slideshow::KeyAction::PauseResume:
+        case slideshow::KeyAction::SelectAll:
+            return true;
+        }
+        return true;
+    }
+    switch (action) {
     case slideshow::KeyAction::None:
         return false;
     case slideshow::KeyAction::Abort:
@@ -213,7 +237,7 @@ bool TViewForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         } else {
             const int current = FileListBox1->itemIndex();
             const bool selected = current >= 0 && current < FileListBox1->count() && FileListBox1->selected(current);
-            StatusBar->setText(LoadStr(Msg::StatusFile) + (selected ? FileListBox1->item(current) : QString()));
+            StatusBar->setText(LoadStr(Msg::StatusFile) + (selected ? displayName(FileListBox1->item(current)) : QString()));
             Timer1.start();
         }
         return true;
@@ -229,7 +253,8 @@ bool TViewForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TViewForm::FormMouseDown(Qt::MouseButton button)
 {
-    if (button != Qt::LeftButton || FileListBox1->selCount() == 0) {
+    // A batch reads the selection as it goes: a click clears nothing then.
+    if (m_batchRunning || button != Qt::LeftButton || FileListBox1->selCount() == 0) {
         return;
     }
     const bool stopEnabled = StopButton->isEnabled();

@@ -1,15 +1,16 @@
 #include "viewer/viewpane.h"
 
-#include "viewer/earlydecode.h"
+#include "lib/view/earlydecode.h"
 
 #include "controls/timage.h"
+#include "lib/view/backgrounddecode.h"
+#include "lib/view/filekind.h"
+#include "lib/view/fitting.h"
 #include "platform/codepage/codepage.h"
-#include "platform/secrettext.h"
 #include "platform/rtf/rtfreader.h"
+#include "platform/secrettext.h"
+#include "resources/displayname.h"
 #include "resources/strings.h"
-#include "viewer/backgrounddecode.h"
-#include "viewer/filekind.h"
-#include "viewer/fitting.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -27,7 +28,7 @@ namespace {
 
 QString readError(const QFile& file)
 {
-    return LoadStr(Msg::UnableToRead).arg(file.fileName(), file.errorString());
+    return LoadStr(Msg::UnableToRead).arg(displayName(file.fileName()), file.errorString());
 }
 
 // Text as the platform reads it: byte-order marks first, then UTF-8 when the
@@ -95,6 +96,7 @@ TViewPane::TViewPane(QWidget* parent) : QFrame(parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->move(2, 2);
     Image1->hide();
+    Image1->installEventFilter(this);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -134,6 +136,34 @@ bool TViewPane::event(QEvent* e)
     return handled;
 }
 
+bool TViewPane::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Image1 && (e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
+        clipPicture();
+    }
+    return QFrame::eventFilter(watched, e);
+}
+
+void TViewPane::clipPicture()
+{
+    if (HScrollBar == nullptr || VScrollBar == nullptr) {
+        return;   // still being built
+    }
+    const QRect visible = fillArea().translated(-Image1->pos()).intersected(Image1->rect());
+    if (visible == Image1->rect()) {
+        Image1->clearMask();
+    } else {
+        // An empty mask would mean no mask at all.
+        Image1->setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(visible));
+    }
+}
+
+QSize TViewPane::devicePixels(QSize logical) const
+{
+    const qreal ratio = devicePixelRatioF();
+    return {int(logical.width() * ratio), int(logical.height() * ratio)};
+}
+
 QRect TViewPane::fillArea() const
 {
     QRect fill = contentsRect();
@@ -164,6 +194,7 @@ void TViewPane::layoutChildren()
     RichEdit1->setGeometry(fill);
     HScrollBar->raise();
     VScrollBar->raise();
+    clipPicture();
 }
 
 void TViewPane::showOnly(QWidget* view)
@@ -337,7 +368,9 @@ std::optional<QSize> TViewPane::preparePicture(const std::function<PictureStatus
         VScrollBar->hide();
         layoutChildren();
         const QRect fill = fillArea();
-        display = fitting::fitPicture(fill.size(), natural, aspect);
+        // Fitted to the device's pixels: on a scaled display the picture is
+        // decoded for as many pixels as it covers there.
+        display = fitting::fitPicture(devicePixels(fill.size()), natural, aspect);
         if (display.isEmpty()) {
             m_decoder.close();
             result.detail = LoadStr(Msg::PictureNoArea);
@@ -345,11 +378,16 @@ std::optional<QSize> TViewPane::preparePicture(const std::function<PictureStatus
         }
         Image1->setAutoSize(false);
         Image1->setStretch(true);
-        Image1->setGeometry(QRect(fill.topLeft(), display));
+        Image1->setGeometry(QRect(fill.topLeft(), Image1->logicalSize(display)));
     }
     // The old pixels go now: nothing stale shows while the new ones decode,
     // and the decoder can reuse their buffer.
     Image1->setPicture(QImage(), stretch ? display : natural);
+    if (!stretch) {
+        // The control has the new picture's size now: the scroll ranges
+        // follow it, whichever way its pixels arrive.
+        ResetImage();
+    }
     if (swapped) {
         swapped();
     }
@@ -450,8 +488,8 @@ void TViewPane::VScrollBarChange()
 SlidePrefetcher::Request TViewPane::prefetchRequest(const QString& path, bool stretch, bool aspect) const
 {
     // Fitted pictures fill the pane without scroll bars.
-    return {QFileInfo(path).absoluteFilePath(), stretch, stretch && aspect, stretch ? contentsRect().size() : QSize(),
-            fileKindOf(path) == fkEncrypted};
+    return {QFileInfo(path).absoluteFilePath(), stretch, stretch && aspect,
+            stretch ? devicePixels(contentsRect().size()) : QSize(), fileKindOf(path) == fkEncrypted};
 }
 
 void TViewPane::clearAll()

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "lib/view/filekind.h"
+#include "lib/view/slideprefetch.h"
 #include "platform/picture/picturedecoder.h"
-#include "viewer/slideprefetch.h"
 
 #include <QByteArrayView>
 #include <QFrame>
@@ -90,6 +91,9 @@ public:
 
     // The area that the memo, the rich edit and a fitted picture fill.
     QRect fillArea() const;
+    // So many logical pixels in the device's pixels (a scaled display has
+    // more of them).
+    QSize devicePixels(QSize logical) const;
     void layoutChildren();
 
     PictureDecoder& decoder() { return m_decoder; }
@@ -114,8 +118,7 @@ public:
     PictureResult showDecoded(const SlidePrefetcher::Picture& picture, bool stretch, bool aspect,
                               const std::function<void()>& swapped = {});
 
-    // Text files larger than this are shown up to it, with a note.
-    static constexpr qint64 kTextLimit = qint64(16) << 20;
+    static constexpr qint64 kTextLimit = TextViewLimit;
     // Longer lines are broken for the display.
     static constexpr qsizetype kLongestLine = 4096;
 
@@ -124,9 +127,13 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void showOnly(QWidget* view);
+    // The picture is seen only in the fill area: never over the frame, the
+    // scroll bars or the corner between them.
+    void clipPicture();
     PictureResult placePicture(const std::function<PictureStatus()>& open, const QString& path, bool stretch, bool aspect,
                                const std::function<void()>& swapped, const SlidePrefetcher::Picture* ready = nullptr);
     // The steps before the pixels; the display size (empty at natural

@@ -4,8 +4,8 @@
 #include "viewer/viewpane.h"
 
 #include "controls/timage.h"
-#include "viewer/backgrounddecode.h"
-#include "viewer/earlydecode.h"
+#include "lib/view/backgrounddecode.h"
+#include "lib/view/earlydecode.h"
 
 #include <QScrollBar>
 
@@ -47,7 +47,7 @@ void TViewPane::aimEarly(bool aspect)
 {
     if (m_early) {
         // A fitted picture has no scroll bars beside it.
-        m_early->aim(contentsRect().size(), aspect);
+        m_early->aim(devicePixels(contentsRect().size()), aspect);
     }
 }
 
@@ -141,7 +141,12 @@ bool TViewPane::startInParts()
     HScrollBar->show();
     VScrollBar->show();
     layoutChildren();
-    const QRect inView = fillArea().translated(-Image1->pos()).intersected(QRect(QPoint(0, 0), natural));
+    // The part in view, in the picture's pixels.
+    const QRect seen = fillArea().translated(-Image1->pos());
+    const qreal ratio = devicePixelRatioF();
+    const QRect inView = QRectF(QPointF(seen.topLeft()) * ratio, QSizeF(seen.size()) * ratio)
+                             .toAlignedRect()
+                             .intersected(QRect(QPoint(0, 0), natural));
     const JpegRegion part = m_decoder.decodeRegion(inView);
     if (part.pixels.isNull()) {
         return false;

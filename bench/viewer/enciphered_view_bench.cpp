@@ -10,7 +10,7 @@
 #include "jpegfixture.h"
 
 #include "crypto/blowunit.h"
-#include "viewer/encipheredview.h"
+#include "lib/view/encipheredview.h"
 #include "viewer/viewpane.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The first bytes of a deciphered file against each kind's signature: the
 // first byte picks the name's kind, the rest are the file's head, of any
 // length.
-#include "viewer/batch/signature.h"
+#include "lib/batch/signature.h"
 
 #include <array>
 #include <cstddef>

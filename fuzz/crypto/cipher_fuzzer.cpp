@@ -3,8 +3,8 @@
 // file runs over damaged enciphered files. Every accepted run must decipher
 // back to the zero-padded input.
 
+#include "base/einouterror.h"
 #include "crypto/blowunit.h"
-#include "platform/einouterror.h"
 
 #include <cstdint>
 #include <cstdlib>

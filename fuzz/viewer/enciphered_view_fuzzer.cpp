@@ -1,16 +1,17 @@
 // Arbitrary bytes as an enciphered file (".kqf") through the program's
-// viewing path: deciphered into memory from the file, then handed to the
-// view pane's decoders by the kind of the inner name.
+// viewing path (viewing::showFile, as the window and vlm take it):
+// deciphered into memory from the file, then handed to the view pane's
+// decoders by the kind of the inner name.
 //
 // The first byte chooses the inner name's kind, whether the rest is the
 // plaintext (enciphered here first, so that the decoders see structured
 // input) or the file's bytes as they are (damaged lengths, wrong keys), and
 // the pane's fitting settings.
 
+#include "crypto/agekeycache.h"
 #include "crypto/blowunit.h"
-#include "platform/picture/pictureformat.h"
-#include "viewer/encipheredview.h"
-#include "viewer/filekind.h"
+#include "lib/view/encipheredview.h"
+#include "viewer/showfile.h"
 #include "viewer/viewpane.h"
 
 #include <QApplication>
@@ -104,32 +105,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    TBlowFish cipher;
+    viewing::ShowOptions options;
+    options.stretch = (selector & 0x10) != 0;
+    options.aspect = (selector & 0x20) != 0;
+    options.tempFolder = folder;
     // A key that does not fit is as possible as a wrong one.
-    cipher.setKey((selector & 0x40) != 0 ? std::string_view("short") : kKey);
-    enciphered::Deciphered plain = enciphered::decipher(cipher, path, folder, qint64(16) << 20);
-    if (plain.file.length > plain.file.bytes.capacity()) {
-        std::abort();
-    }
-    const bool stretch = (selector & 0x10) != 0;
-    const bool aspect = (selector & 0x20) != 0;
-    switch (fileKindOf(plain.name)) {
-    case fkText:
-        w.pane->showTextBytes(plain.textBytes(), plain.file.cut);
-        break;
-    case fkRichText:
-        w.pane->showRichTextBytes(plain.textBytes());
-        break;
-    case fkImage:
-        if (!plain.noKey) {
-            w.pane->showPictureBytes(plain.bytes(), pictureFormatForPath(plain.name), stretch, aspect, {});
+    const std::string_view key = (selector & 0x40) != 0 ? std::string_view("short") : kKey;
+    static AgeKeyCache ageKeys;
+    options.decipher = [key, &folder](const QString& file) {
+        const enciphered::ViewKeys keys{key, std::span(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()),
+                                        &ageKeys};
+        enciphered::Deciphered plain = enciphered::decipherForViewing(file, keys, folder, qint64(16) << 20);
+        if (plain.file.length > plain.file.bytes.capacity()) {
+            std::abort();
         }
-        break;
-    case fkNone:
-    case fkEncrypted:
-        break;
-    }
-    plain.file.bytes.release();
+        return plain;
+    };
+    viewing::showFile(*w.pane, path, options);
     w.pane->clearAll();
     return 0;
 }

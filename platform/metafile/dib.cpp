@@ -242,78 +242,68 @@ QImage decodeRle(const DibHeader& h, ByteReader& in, const QList<QRgb>& colors)
     return image;
 }
 
-} // namespace
-
-std::optional<Dib> decodeDib(ByteReader info, ByteReader bits, bool paletteIndexes, bool withAlpha, qint64 scanLines)
+// A bitmap stored as a whole JPEG or PNG file; its rows are top to bottom.
+std::optional<Dib> decodeEmbedded(const DibHeader& h, const ByteReader& bits)
 {
-    const std::optional<DibHeader> parsed = readHeader(info);
-    if (!parsed) {
-        return std::nullopt;
-    }
-    const DibHeader& h = *parsed;
-    const QList<QRgb> colors = readColors(info, h, paletteIndexes);
+    const QByteArray encoded = QByteArray::fromRawData(bits.data(), bits.size());
     Dib dib;
-    dib.bottomUp = h.height > 0;
-    const int width = int(h.width);
-    const int height = int(std::abs(h.height));
-
-    if (h.compression == BiJpeg || h.compression == BiPng) {
-        const QByteArray encoded = QByteArray::fromRawData(bits.data(), bits.size());
-        dib.image = QImage::fromData(encoded, h.compression == BiPng ? "PNG" : "JPEG");
-        dib.bottomUp = false;
-        if (dib.image.isNull()) {
-            return std::nullopt;
-        }
-        return dib;
-    }
-    if (h.compression == BiRle8 || h.compression == BiRle4) {
-        if ((h.compression == BiRle8 && h.bitCount != 8) || (h.compression == BiRle4 && h.bitCount != 4)
-            || h.height < 0) {
-            return std::nullopt;
-        }
-        dib.image = decodeRle(h, bits, colors);
-        if (dib.image.isNull()) {
-            return std::nullopt;
-        }
-        dib.bottomUp = true;
-        return dib;
-    }
-    if (h.compression != BiRgb && h.compression != BiBitfields && h.compression != BiAlphaBitfields) {
+    dib.image = QImage::fromData(encoded, h.compression == BiPng ? "PNG" : "JPEG");
+    dib.bottomUp = false;
+    if (dib.image.isNull()) {
         return std::nullopt;
     }
+    return dib;
+}
 
-    const qint64 stride = ((h.width * h.bitCount + 31) / 32) * 4;
-    const qint64 rows = scanLines > 0 ? std::min<qint64>(scanLines, height) : height;
-    if (rows <= 0 || !bits.contains(0, stride * rows)) {
+std::optional<Dib> decodeRleDib(const DibHeader& h, ByteReader& bits, const QList<QRgb>& colors)
+{
+    // Run-length bitmaps are bottom-up, of their own bit count only.
+    if ((h.compression == BiRle8 && h.bitCount != 8) || (h.compression == BiRle4 && h.bitCount != 4)
+        || h.height < 0) {
         return std::nullopt;
     }
-    QImage::Format format = QImage::Format_ARGB32;
-    const bool masked = h.hasMasks && (h.bitCount == 16 || h.bitCount == 32);
+    Dib dib;
+    dib.image = decodeRle(h, bits, colors);
+    if (dib.image.isNull()) {
+        return std::nullopt;
+    }
+    dib.bottomUp = true;
+    return dib;
+}
+
+bool hasMaskedPixels(const DibHeader& h)
+{
+    return h.hasMasks && (h.bitCount == 16 || h.bitCount == 32);
+}
+
+QImage::Format pixelFormat(const DibHeader& h, bool withAlpha)
+{
+    const bool masked = hasMaskedPixels(h);
     if (h.bitCount == 1) {
-        format = QImage::Format_Mono;
-    } else if (h.bitCount <= 8) {
-        format = QImage::Format_Indexed8;
-    } else if (h.bitCount == 24) {
-        format = QImage::Format_BGR888;
-    } else if (h.bitCount == 32 && !masked) {
-        format = withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    } else if (masked && withAlpha && h.bitCount == 32) {
-        format = QImage::Format_ARGB32_Premultiplied;
-    } else if (masked) {
-        format = withAlpha || h.masks[3] != 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    } else {
-        format = QImage::Format_RGB32; // 16-bit 5-5-5
-    }
-    QImage image(width, int(rows), format);
-    if (image.isNull()) {
-        return std::nullopt;
+        return QImage::Format_Mono;
     }
     if (h.bitCount <= 8) {
-        QList<QRgb> table = colors;
-        const qsizetype size = h.bitCount == 1 ? 2 : 256;
-        table.resize(size, qRgb(0, 0, 0));
-        image.setColorTable(table);
+        return QImage::Format_Indexed8;
     }
+    if (h.bitCount == 24) {
+        return QImage::Format_BGR888;
+    }
+    if (h.bitCount == 32 && !masked) {
+        return withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    }
+    if (masked && withAlpha && h.bitCount == 32) {
+        return QImage::Format_ARGB32_Premultiplied;
+    }
+    if (masked) {
+        return withAlpha || h.masks[3] != 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    }
+    return QImage::Format_RGB32; // 16-bit 5-5-5
+}
+
+// The red, green, blue and alpha masks the pixels are read with.
+std::array<quint32, 4> channelMasks(const DibHeader& h, bool withAlpha)
+{
+    const bool masked = hasMaskedPixels(h);
     std::array<quint32, 4> masks = h.masks;
     if (h.bitCount == 16 && !masked) {
         masks = {0x7C00, 0x03E0, 0x001F, 0};
@@ -324,71 +314,150 @@ std::optional<Dib> decodeDib(ByteReader info, ByteReader bits, bool paletteIndex
         && ((masks[0] | masks[1] | masks[2]) & 0xFF000000) == 0) {
         masks[3] = 0xFF000000;
     }
-    const MaskChannel red(masks[0]);
-    const MaskChannel green(masks[1]);
-    const MaskChannel blue(masks[2]);
-    const MaskChannel alpha(masks[3]);
-    const auto* base = reinterpret_cast<const uchar*>(bits.data());
-    for (qint64 r = 0; r < rows; ++r) {
-        const uchar* src = base + r * stride;
-        const int y = dib.bottomUp ? int(rows - 1 - r) : int(r);
-        uchar* dst = image.scanLine(y);
-        switch (h.bitCount) {
+    return masks;
+}
+
+// Turns stored rows into the image's rows, by the bitmap's bit count.
+class RowCopier {
+public:
+    RowCopier(const DibHeader& h, bool withAlpha, int width, qint64 stride)
+        : m_bitCount(h.bitCount), m_masked(hasMaskedPixels(h)), m_withAlpha(withAlpha), m_width(width),
+          m_stride(stride), m_masks(channelMasks(h, withAlpha)), m_red(m_masks[0]), m_green(m_masks[1]),
+          m_blue(m_masks[2]), m_alpha(m_masks[3])
+    {
+    }
+
+    void copy(const uchar* src, uchar* dst, qsizetype bytesPerLine) const
+    {
+        switch (m_bitCount) {
         case 1:
         case 8:
         case 24:
-            std::memcpy(dst, src, std::size_t(std::min<qint64>(stride, image.bytesPerLine())));
+            std::memcpy(dst, src, std::size_t(std::min<qint64>(m_stride, bytesPerLine)));
             break;
         case 4:
-            for (int x = 0; x < width; ++x) {
+            for (int x = 0; x < m_width; ++x) {
                 dst[x] = (x % 2 == 0) ? src[x / 2] >> 4 : src[x / 2] & 15;
             }
             break;
-        case 16: {
-            auto* out = reinterpret_cast<QRgb*>(dst);
-            for (int x = 0; x < width; ++x) {
-                const quint32 pixel = quint32(src[2 * x]) | (quint32(src[2 * x + 1]) << 8);
-                out[x] = qRgba(red(pixel), green(pixel), blue(pixel), masks[3] ? alpha(pixel) : 255);
-            }
+        case 16:
+            copy16(src, reinterpret_cast<QRgb*>(dst));
             break;
-        }
         case 32:
-            if (!masked) {
-                auto* out = reinterpret_cast<QRgb*>(dst);
-                std::memcpy(out, src, std::size_t(width) * 4);
-                if (!withAlpha) {
-                    for (int x = 0; x < width; ++x) {
-                        out[x] |= 0xff000000; // GDI ignores the fourth byte
-                    }
-                } else {
-                    clampPremultiplied(out, width);
-                }
-            } else if (qrgbLayout(masks)) {
-                auto* out = reinterpret_cast<QRgb*>(dst);
-                std::memcpy(out, src, std::size_t(width) * 4);
-                if (masks[3] == 0) {
-                    for (int x = 0; x < width; ++x) {
-                        out[x] |= 0xff000000;
-                    }
-                }
-            } else {
-                auto* out = reinterpret_cast<QRgb*>(dst);
-                for (int x = 0; x < width; ++x) {
-                    quint32 pixel = 0;
-                    std::memcpy(&pixel, src + 4 * x, 4);
-                    out[x] = qRgba(red(pixel), green(pixel), blue(pixel), masks[3] ? alpha(pixel) : 255);
-                }
-            }
-            if (masked && withAlpha) {
-                clampPremultiplied(reinterpret_cast<QRgb*>(dst), width);
-            }
+            copy32(src, reinterpret_cast<QRgb*>(dst));
             break;
         default:
             break;
         }
     }
+
+private:
+    QRgb masked(quint32 pixel) const
+    {
+        return qRgba(m_red(pixel), m_green(pixel), m_blue(pixel), m_masks[3] ? m_alpha(pixel) : 255);
+    }
+
+    void copy16(const uchar* src, QRgb* out) const
+    {
+        for (int x = 0; x < m_width; ++x) {
+            out[x] = masked(quint32(src[2 * x]) | (quint32(src[2 * x + 1]) << 8));
+        }
+    }
+
+    void copy32(const uchar* src, QRgb* out) const
+    {
+        if (!m_masked || qrgbLayout(m_masks)) {
+            std::memcpy(out, src, std::size_t(m_width) * 4);
+            // GDI ignores the fourth byte unless it blends by it.
+            const bool opaque = m_masked ? m_masks[3] == 0 : !m_withAlpha;
+            if (opaque) {
+                for (int x = 0; x < m_width; ++x) {
+                    out[x] |= 0xff000000;
+                }
+            } else if (!m_masked) {
+                clampPremultiplied(out, m_width);
+            }
+        } else {
+            for (int x = 0; x < m_width; ++x) {
+                quint32 pixel = 0;
+                std::memcpy(&pixel, src + 4 * x, 4);
+                out[x] = masked(pixel);
+            }
+        }
+        if (m_masked && m_withAlpha) {
+            clampPremultiplied(out, m_width);
+        }
+    }
+
+    int m_bitCount;
+    bool m_masked;
+    bool m_withAlpha;
+    int m_width;
+    qint64 m_stride;
+    std::array<quint32, 4> m_masks;
+    MaskChannel m_red;
+    MaskChannel m_green;
+    MaskChannel m_blue;
+    MaskChannel m_alpha;
+};
+
+// Uncompressed and bit-field bitmaps: the rows the bits hold, each padded to
+// four bytes.
+std::optional<Dib> decodeRows(const DibHeader& h, const ByteReader& bits, const QList<QRgb>& colors, bool withAlpha,
+                              qint64 scanLines)
+{
+    const int width = int(h.width);
+    const int height = int(std::abs(h.height));
+    const qint64 stride = ((h.width * h.bitCount + 31) / 32) * 4;
+    const qint64 rows = scanLines > 0 ? std::min<qint64>(scanLines, height) : height;
+    if (rows <= 0 || !bits.contains(0, stride * rows)) {
+        return std::nullopt;
+    }
+    QImage image(width, int(rows), pixelFormat(h, withAlpha));
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    if (h.bitCount <= 8) {
+        QList<QRgb> table = colors;
+        table.resize(h.bitCount == 1 ? 2 : 256, qRgb(0, 0, 0));
+        image.setColorTable(table);
+    }
+    Dib dib;
+    dib.bottomUp = h.height > 0;
+    const RowCopier copier(h, withAlpha, width, stride);
+    const auto* base = reinterpret_cast<const uchar*>(bits.data());
+    for (qint64 r = 0; r < rows; ++r) {
+        const int y = dib.bottomUp ? int(rows - 1 - r) : int(r);
+        copier.copy(base + r * stride, image.scanLine(y), image.bytesPerLine());
+    }
     dib.image = std::move(image);
     return dib;
+}
+
+} // namespace
+
+std::optional<Dib> decodeDib(ByteReader info, ByteReader bits, bool paletteIndexes, bool withAlpha, qint64 scanLines)
+{
+    const std::optional<DibHeader> parsed = readHeader(info);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    const DibHeader& h = *parsed;
+    const QList<QRgb> colors = readColors(info, h, paletteIndexes);
+    switch (h.compression) {
+    case BiJpeg:
+    case BiPng:
+        return decodeEmbedded(h, bits);
+    case BiRle8:
+    case BiRle4:
+        return decodeRleDib(h, bits, colors);
+    case BiRgb:
+    case BiBitfields:
+    case BiAlphaBitfields:
+        return decodeRows(h, bits, colors, withAlpha, scanLines);
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<Dib> decodePackedDib(ByteReader packed, bool paletteIndexes, qint64 scanLines)

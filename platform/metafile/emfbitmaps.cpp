@@ -1,5 +1,6 @@
 // Enhanced Metafile records: bitmaps, text, regions and gradients.
 #include "platform/metafile/players.h"
+#include "platform/metafile/textcodes.h"
 
 #include <QtEndian>
 
@@ -237,13 +238,16 @@ void EmfPlayer::playText(quint32 type, ByteReader& in, const ByteReader& whole)
     }
     const qint64 stride = (run.options & EtoPdy) ? 8 : 4;
     ByteReader dx = offDx != 0 ? whole.sub(offDx, qint64(count) * stride) : ByteReader();
-    if (dx.ok() && offDx != 0 && count > 0 && (wide || run.text.size() == qsizetype(count))) {
+    if (dx.ok() && offDx != 0 && count > 0 && (wide || characterCount(run.text) == qsizetype(count))) {
         run.dx.reserve(count);
         for (quint32 i = 0; i < count; ++i) {
             run.dx.push_back(dx.i32());
             if (stride == 8) {
                 dx.skip(4);
             }
+        }
+        if (!wide) {
+            spreadAdvancesOverUnits(run.text, run.dx);
         }
     }
     m_dc.textOut(run);

@@ -1,5 +1,7 @@
 #include "platform/metafile/fontcache.h"
 
+#include "platform/metafile/textcodes.h"
+
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QThread>
@@ -28,10 +30,18 @@ QString familyOf(const GdiFont& f)
     if (f.face.isEmpty()) {
         return QStringLiteral("Sans Serif");
     }
-    // Symbol text is turned into Unicode when it is decoded; the face that
-    // stands in for Symbol here has no Unicode map, so a serif face draws it.
-    if (f.charSet == 2 && f.face.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0) {
-        return QStringLiteral("Serif");
+    // Symbol faces' codes are turned into Unicode when they are drawn; a
+    // face that stands in for one under its name may have no Unicode map, so
+    // a face that has one draws them.
+    if (f.charSet == 2) {
+        switch (symbolFaceOf(f)) {
+        case SymbolFace::None:
+            break;
+        case SymbolFace::Symbol:
+            return QStringLiteral("Serif");
+        default:
+            return QStringLiteral("Sans Serif");
+        }
     }
     return f.face;
 }

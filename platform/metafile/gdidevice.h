@@ -217,6 +217,20 @@ private:
     std::optional<QSizeF> m_virtualDevice; // WMF: the first viewport extent stated
 
     std::shared_ptr<ResolvedFont> resolveFont(const GdiFont& font);
+    // The phases of textOut (gditext.cpp), each passing what it works out on
+    // in a TextPlan.
+    struct TextPlan;
+    struct TextMapping;
+    const TextMapping& textMapping();
+    qreal emPixels(ResolvedFont& resolved, qreal sy) const;
+    bool measureText(const TextRun& run, TextPlan& plan);
+    const QString& textAsDrawn(const TextRun& run, TextPlan& plan);
+    void findGlyphs(const TextRun& run, TextPlan& plan);
+    void workOutAdvances(TextPlan& plan);
+    void placeText(const TextRun& run, TextPlan& plan);
+    void preparePainterForText(const TextRun& run, const TextPlan& plan);
+    void drawPlacedText(const TextPlan& plan);
+    void moveCurrentPosition(const TextPlan& plan);
 
     FontCache* m_fontCache = nullptr; // the shared cache, or m_localFonts
     // Fonts resolved during this play, off the main thread.
@@ -228,7 +242,8 @@ private:
     SizedFont m_lastSized;
     QPen m_textPen{QColor(Qt::black)};
     bool m_painterHasTextPen = false; // the painter's pen is m_textPen
-    QString m_textCopy;               // text whose control characters were replaced
+    QString m_textCopy;               // text whose symbol codes or control characters were replaced
+    std::vector<qreal> m_dxCopy;      // the advances of symbol codes so replaced
     struct TextMapping {
         qreal sx = 0; // target pixels per logical unit
         qreal sy = 0;

@@ -1,5 +1,6 @@
 // Windows Metafile records: bitmaps, text and regions.
 #include "platform/metafile/players.h"
+#include "platform/metafile/textcodes.h"
 
 namespace metafile {
 namespace {
@@ -166,10 +167,11 @@ bool WmfPlayer::playText(quint16 function, ByteReader& in)
     in.skip(length + (length % 2 == 1 && in.has(length + 1) ? 1 : 0));
     run.text = m_dc.decodeAnsi(bytes);
     // Advances are per byte; they only fit when each byte is one character.
-    if (length > 0 && in.has(qint64(length) * 2) && run.text.size() == length) {
+    if (length > 0 && in.has(qint64(length) * 2) && characterCount(run.text) == length) {
         for (qint16 i = 0; i < length; ++i) {
             run.dx.push_back(in.i16());
         }
+        spreadAdvancesOverUnits(run.text, run.dx);
     }
     m_dc.textOut(run);
     return true;

@@ -6,7 +6,6 @@
 #include "platform/picture/qtpicturereader.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 
 #include <utility>
@@ -115,7 +114,7 @@ PictureStatus PictureDecoder::open(const QString& path)
     if (isQtFormat(format) && !file.isSequential()) {
         PictureStatus status = readQtPictureHeader(file, format, m_memoryLimit, m_qtHeader);
         if (finishOpen(format, status, m_qtHeader.size).ok()) {
-            m_source = FileSource{path, size, QFileInfo(file).lastModified()};
+            rememberSource(path, file);
         }
         return m_openStatus;
     }
@@ -128,7 +127,7 @@ PictureStatus PictureDecoder::open(const QString& path)
             return m_openStatus;
         }
         if (openData(format).ok()) {
-            m_source = FileSource{path, size, QFileInfo(file).lastModified()};
+            rememberSource(path, file);
             return m_openStatus;
         }
         // The header reaches past the part read, or the file is damaged.
@@ -144,6 +143,13 @@ PictureStatus PictureDecoder::open(const QString& path)
     return openData(format);
 }
 
+void PictureDecoder::rememberSource(const QString& path, const QFile& file)
+{
+    if (const std::optional<FileStamp> stamp = FileStamp::ofOpen(file.handle())) {
+        m_source = FileSource{path, *stamp};
+    }
+}
+
 bool PictureDecoder::openSource(QFile& file, PictureStatus& failure) const
 {
     file.setFileName(m_source->path);
@@ -153,7 +159,7 @@ bool PictureDecoder::openSource(QFile& file, PictureStatus& failure) const
     }
     // The header already read must still be the file's: one replaced since
     // would be decoded at a size the view was not laid out for.
-    if (file.size() != m_source->size || QFileInfo(file).lastModified() != m_source->modified) {
+    if (FileStamp::ofOpen(file.handle()) != m_source->stamp) {
         failure = {PictureFailure::Unreadable, QStringLiteral("The file changed while it was opened")};
         return false;
     }
@@ -172,7 +178,7 @@ PictureStatus PictureDecoder::readRest()
         m_source.reset();
         return m_openStatus;
     }
-    const qint64 size = std::exchange(m_source, std::nullopt)->size;
+    const qint64 size = std::exchange(m_source, std::nullopt)->stamp.size;
     if (!readFilePart(file, size, whole, error)) {
         m_openStatus = {PictureFailure::Unreadable, error};
         return m_openStatus;

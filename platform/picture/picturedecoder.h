@@ -6,6 +6,7 @@
 #include "platform/picture/picturetypes.h"
 #include "platform/picture/qtpicturereader.h"
 
+#include "base/filestamp.h"
 #include "platform/metafile/metafileplayer.h"
 
 #include <QByteArray>
@@ -93,12 +94,12 @@ private:
     // JPEG; a picture for Qt's readers, whole), as it was when opened.
     struct FileSource {
         QString path;
-        qint64 size = 0;
-        QDateTime modified;
+        FileStamp stamp;   // of the file whose header was read
     };
     std::optional<FileSource> m_source;
     // Opens the source for reading if it is unchanged since open().
     bool openSource(QFile& file, PictureStatus& failure) const;
+    void rememberSource(const QString& path, const QFile& file);
     QSize m_naturalSize;
     QtPictureHeader m_qtHeader;
     std::optional<MetafilePicture> m_metafile;

@@ -2,8 +2,8 @@
 // reading, writing and batching of the file share its lock and its cache.
 #include "platform/registry/regstore.h"
 
-#include "platform/einouterror.h"
-#include "platform/fileio/fileio.h"
+#include "base/einouterror.h"
+#include "base/fileio.h"
 #include "platform/paths.h"
 
 #include <QFile>
@@ -87,12 +87,6 @@ ERegistryDamaged::ERegistryDamaged(const QString& path, int line, const QString&
 {
 }
 
-bool RegistryStore::Stamp::operator==(const Stamp& o) const
-{
-    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
-        && modified.tv_nsec == o.modified.tv_nsec;
-}
-
 RegistryStore& RegistryStore::instance()
 {
     static RegistryStore store(defaultPath());
@@ -129,7 +123,7 @@ std::shared_ptr<const RegDocument> RegistryStore::fresh()
     if (S_ISDIR(info.st_mode)) {
         throw EInOutError(EISDIR, path);
     }
-    const Stamp stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    const FileStamp stamp = FileStamp::fromStat(info);
     if (m_cache && m_stamp && *m_stamp == stamp) {
         return m_cache;
     }
@@ -175,32 +169,27 @@ void RegistryStore::writeFile(const RegDocument& doc)
     const QByteArray text = doc.toText();
     const std::string finalPath = local(m_path);
     const std::string tempPath = finalPath + ".new";
-    Stamp stamp;
-    {
-        Fd out(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (out.get() < 0) {
-            throw EInOutError(errno, tempPath);
-        }
-        try {
-            fileio::writeAll(out.get(), text.constData(), std::size_t(text.size()), tempPath);
-            fileio::syncFile(out.get(), tempPath);
-            struct stat info {};
-            if (::fstat(out.get(), &info) != 0) {
-                throw EInOutError(errno, tempPath);
-            }
-            stamp = Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-        } catch (...) {
-            ::unlink(tempPath.c_str());
-            throw;
-        }
+    Fd out(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (out.get() < 0) {
+        throw EInOutError(errno, tempPath);
+    }
+    try {
+        fileio::writeAll(out.get(), text.constData(), std::size_t(text.size()), tempPath);
+        fileio::syncFile(out.get(), tempPath);
+    } catch (...) {
+        ::unlink(tempPath.c_str());
+        throw;
     }
     if (::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
         const int error = errno;
         ::unlink(tempPath.c_str());
         throw EInOutError(error, finalPath);
     }
+    // Stamped after the rename, which sets the file's change time.
+    const std::optional<FileStamp> stamp = FileStamp::ofOpen(out.get());
     ++m_fileWrites;
     m_cache = std::make_shared<const RegDocument>(doc);
+    // Without a stamp the next read parses the file again.
     m_stamp = stamp;
     fileio::syncFolderOf(finalPath);
 }

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "base/filestamp.h"
 #include "platform/registry/regdocument.h"
 
 #include <QString>
 
-#include <sys/types.h>
-
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -87,15 +85,6 @@ public:
 private:
     friend class RegistryBatch;
 
-    // Identifies one version of the file on disk.
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-        bool operator==(const Stamp& o) const;
-    };
-
     std::shared_ptr<const RegDocument> fresh();
     void lockFile(int& lockFd);
     void writeFile(const RegDocument& doc);
@@ -111,7 +100,7 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<RegDocument> m_memory;         // set: the store lives in memory
     std::shared_ptr<const RegDocument> m_cache;   // the file as last read or written
-    std::optional<Stamp> m_stamp;                  // of that version; none: the file was missing
+    std::optional<FileStamp> m_stamp;              // of that version; none: the file was missing
     std::function<void(const RegistryFault&)> m_faultHandler;
     int m_fileReads = 0;
     int m_fileWrites = 0;

@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -145,203 +146,296 @@ QString hexLines(const QString& prefix, const QByteArray& bytes)
     return out;
 }
 
+// The text of the file: UTF-16 with its byte-order mark, else UTF-8 (a
+// byte-order mark dropped); nullopt with the error when it is neither.
+std::optional<QString> decodeText(QByteArrayView raw, RegParseError& error)
+{
+    if (raw.size() >= 2 && uchar(raw[0]) == 0xFF && uchar(raw[1]) == 0xFE) {
+        QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+        QString text = decoder(raw.sliced(2));
+        if (decoder.hasError()) {
+            error = {1, QStringLiteral("the text is not valid UTF-16")};
+            return std::nullopt;
+        }
+        return text;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(raw);
+    if (decoder.hasError()) {
+        error = {1, QStringLiteral("the text is not valid UTF-8")};
+        return std::nullopt;
+    }
+    if (text.startsWith(QChar(0xFEFF))) {
+        text.remove(0, 1);
+    }
+    return text;
+}
+
+QString withoutCarriageReturn(QString line)
+{
+    if (line.endsWith(u'\r')) {
+        line.chop(1);
+    }
+    return line;
+}
+
+// The line at i with the lines it continues onto: only hex values go on over
+// several lines, each but the last ending in a backslash; a comment that ends
+// with one ends there. i is left on the last line taken.
+QString logicalLine(const QStringList& lines, qsizetype& i)
+{
+    QString line = withoutCarriageReturn(lines[i]);
+    while (line.endsWith(u'\\') && continuesAsHex(line) && i + 1 < lines.size()) {
+        line.chop(1);
+        line += withoutCarriageReturn(lines[++i]).trimmed();
+    }
+    return line;
+}
+
+qsizetype skipSpaces(const QString& s, qsizetype pos)
+{
+    while (pos < s.size() && s[pos].isSpace()) {
+        ++pos;
+    }
+    return pos;
+}
+
+std::optional<RegValue> dwordValue(QStringView data)
+{
+    const QStringView digits = data.trimmed();
+    bool ok = !digits.isEmpty() && digits.size() <= 8 && std::all_of(digits.begin(), digits.end(), isHexDigit);
+    const quint32 v = ok ? digits.toUInt(&ok, 16) : 0;
+    return ok ? std::optional(RegValue::fromDWord(v)) : std::nullopt;
+}
+
+// hex(N): a value of type N in bytes; texts and dwords are read as such.
+std::optional<RegValue> typedHexValue(QStringView data)
+{
+    const qsizetype close = data.indexOf(u"):");
+    const QStringView digits = close > 4 ? data.mid(4, close - 4) : QStringView();
+    bool ok = !digits.isEmpty() && digits.size() <= 8 && std::all_of(digits.begin(), digits.end(), isHexDigit);
+    const quint32 type = ok ? digits.toUInt(&ok, 16) : 0;
+    const auto bytes = ok ? parseHexBytes(data.mid(close + 2)) : std::nullopt;
+    if (!ok || !bytes) {
+        return std::nullopt;
+    }
+    const auto byte = [&](int i) { return quint32(uchar((*bytes)[i])); };
+    if (type == 1) {
+        return RegValue::fromString(utf16Text(*bytes));
+    }
+    if (type == 4 && bytes->size() == 4) {
+        return RegValue::fromDWord(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+    }
+    if (type == 3) {
+        return RegValue::fromBinary(*bytes);
+    }
+    RegValue v;
+    v.type = RegValue::Type::Other;
+    v.otherType = type;
+    v.bytes = *bytes;
+    return v;
+}
+
+// Reads the text form line by line into a document: the header, key lines
+// and value lines, with the comment and blank lines that stand before them.
+class Reader {
+public:
+    explicit Reader(RegDocument& doc) : m_doc(doc) {}
+
+    // False when the line is bad; error() then says where and why.
+    bool line(const QString& line, int lineNo);
+    const RegParseError& error() const { return m_error; }
+    bool headerSeen() const { return m_headerSeen; }
+    QStringList takePrologue() { return std::exchange(m_prologue, {}); }
+    QStringList takePending() { return std::exchange(m_pending, {}); }
+
+private:
+    bool fail(int lineNo, const QString& message)
+    {
+        m_error = {lineNo, message};
+        return false;
+    }
+    bool header(const QString& trimmed, int lineNo);
+    bool keyLine(const QString& trimmed, int lineNo);
+    bool valueLine(const QString& body, int lineNo);
+    bool readData(const QString& name, const QString& body, qsizetype pos, int lineNo);
+
+    RegDocument& m_doc;
+    RegParseError m_error;
+    bool m_headerSeen = false;
+    RegKey* m_current = nullptr;
+    bool m_currentDeleted = false;
+    QStringList m_prologue;
+    // Comment and blank lines wait for the key or value they stand before.
+    QStringList m_pending;
+};
+
+bool Reader::line(const QString& line, int lineNo)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(u';')) {
+        // Kept as written, less what ends the line (spaces, stray CRs).
+        qsizetype end = line.size();
+        while (end > 0 && line[end - 1].isSpace()) {
+            --end;
+        }
+        m_pending.append(line.left(end));
+        return true;
+    }
+    if (!m_headerSeen) {
+        return header(trimmed, lineNo);
+    }
+    if (trimmed.startsWith(u'[')) {
+        return keyLine(trimmed, lineNo);
+    }
+    if (m_current == nullptr) {
+        // Values of a deleted key are ignored, as on import.
+        return m_currentDeleted || fail(lineNo, QStringLiteral("a value stands before any key"));
+    }
+    return valueLine(trimmed, lineNo);
+}
+
+bool Reader::header(const QString& trimmed, int lineNo)
+{
+    if (trimmed.toUtf8() != kHeader && trimmed.toUtf8() != kOldHeader) {
+        return fail(lineNo, QStringLiteral("the first line is not \"%1\"").arg(QString::fromUtf8(kHeader)));
+    }
+    m_headerSeen = true;
+    m_prologue = std::exchange(m_pending, {});
+    return true;
+}
+
+bool Reader::keyLine(const QString& trimmed, int lineNo)
+{
+    if (!trimmed.endsWith(u']')) {
+        return fail(lineNo, QStringLiteral("a key line does not end with \"]\""));
+    }
+    QString path = trimmed.mid(1, trimmed.size() - 2).trimmed();
+    const bool deletion = path.startsWith(u'-');
+    if (deletion) {
+        path = path.mid(1);
+    }
+    if (path.compare(kHive, Qt::CaseInsensitive) != 0 && !path.startsWith(kHive + u'\\', Qt::CaseInsensitive)) {
+        return fail(lineNo, QStringLiteral("the key is not under %1").arg(kHive));
+    }
+    const QString keyPath = RegDocument::normalise(path.mid(kHive.size()));
+    if (deletion) {
+        m_doc.deleteKey(keyPath);
+        m_current = nullptr;
+        m_currentDeleted = true;
+        return true;
+    }
+    if (keyPath.isEmpty()) {
+        return fail(lineNo, QStringLiteral("values cannot be stored on the hive itself"));
+    }
+    m_current = &m_doc.createKey(keyPath);
+    m_currentDeleted = false;
+    m_current->leading += std::exchange(m_pending, {});
+    if (m_current->leading == QStringList{QString()}) {
+        m_current->leading.clear(); // the usual separator
+    }
+    return true;
+}
+
+bool Reader::valueLine(const QString& body, int lineNo)
+{
+    qsizetype pos = 0;
+    QString name;
+    if (body.startsWith(u'@')) {
+        pos = 1;
+    } else {
+        const auto quoted = readQuoted(body, pos);
+        if (!quoted) {
+            return fail(lineNo, QStringLiteral("a value name is not a quoted text"));
+        }
+        name = *quoted;
+    }
+    pos = skipSpaces(body, pos);
+    if (pos >= body.size() || body[pos] != u'=') {
+        return fail(lineNo, QStringLiteral("\"=\" is missing after the value name"));
+    }
+    return readData(name, body, skipSpaces(body, pos + 1), lineNo);
+}
+
+// The data after "=": a quoted text, "-" (the value removed), dword:,
+// hex: or hex(N):.
+bool Reader::readData(const QString& name, const QString& body, qsizetype pos, int lineNo)
+{
+    const QStringView data = QStringView(body).mid(pos);
+    if (data.startsWith(u'"')) {
+        qsizetype p = pos;
+        const auto s = readQuoted(body, p);
+        if (!s || !QStringView(body).mid(p).trimmed().isEmpty()) {
+            return fail(lineNo, QStringLiteral("a text value is not quoted properly"));
+        }
+        m_current->set(name, RegValue::fromString(*s));
+    } else if (data == u"-") {
+        m_current->remove(name);
+        return true; // its comments wait for what comes next
+    } else if (data.startsWith(u"dword:", Qt::CaseInsensitive)) {
+        const auto v = dwordValue(data.mid(6));
+        if (!v) {
+            return fail(lineNo, QStringLiteral("a dword value needs one to eight hexadecimal digits"));
+        }
+        m_current->set(name, *v);
+    } else if (data.startsWith(u"hex:", Qt::CaseInsensitive)) {
+        const auto bytes = parseHexBytes(data.mid(4));
+        if (!bytes) {
+            return fail(lineNo, QStringLiteral("a hex value holds something other than bytes"));
+        }
+        m_current->set(name, RegValue::fromBinary(*bytes));
+    } else if (data.startsWith(u"hex(", Qt::CaseInsensitive)) {
+        const auto v = typedHexValue(data);
+        if (!v) {
+            return fail(lineNo, QStringLiteral("a hex(n) value is malformed"));
+        }
+        m_current->set(name, *v);
+    } else {
+        return fail(lineNo, QStringLiteral("the value's data is not of a known form"));
+    }
+    if (!m_pending.isEmpty()) {
+        m_current->notes[name.toLower()] += std::exchange(m_pending, {});
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<RegDocument> RegDocument::parse(QByteArrayView raw, RegParseError* error)
 {
-    auto fail = [&](int line, const QString& message) -> std::optional<RegDocument> {
+    RegParseError failure;
+    const std::optional<QString> text = decodeText(raw, failure);
+    if (!text) {
         if (error != nullptr) {
-            error->line = line;
-            error->message = message;
+            *error = failure;
         }
         return std::nullopt;
-    };
-
-    QString text;
-    if (raw.size() >= 2 && uchar(raw[0]) == 0xFF && uchar(raw[1]) == 0xFE) {
-        QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
-        text = decoder(raw.sliced(2));
-        if (decoder.hasError()) {
-            return fail(1, QStringLiteral("the text is not valid UTF-16"));
-        }
-    } else {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = decoder(raw);
-        if (decoder.hasError()) {
-            return fail(1, QStringLiteral("the text is not valid UTF-8"));
-        }
-        if (text.startsWith(QChar(0xFEFF))) {
-            text.remove(0, 1);
-        }
     }
-
-    RegDocument doc;
-    QStringList lines = text.split(u'\n');
+    QStringList lines = text->split(u'\n');
     if (lines.size() > 1 && lines.last().isEmpty()) {
-        lines.removeLast();   // the end of the last line, not a line of its own
+        lines.removeLast(); // the end of the last line, not a line of its own
     }
-    bool headerSeen = false;
-    RegKey* current = nullptr;
-    bool currentDeleted = false;
-    // Comment and blank lines wait for the key or value they stand before.
-    QStringList pending;
-
+    RegDocument doc;
+    Reader reader(doc);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int lineNo = int(i) + 1;
-        QString line = lines[i];
-        if (line.endsWith(u'\r')) {
-            line.chop(1);
-        }
-        // Only hex values continue over several lines, with a final
-        // backslash; a comment that ends with one ends there.
-        while (line.endsWith(u'\\') && continuesAsHex(line) && i + 1 < lines.size()) {
-            line.chop(1);
-            QString next = lines[++i];
-            if (next.endsWith(u'\r')) {
-                next.chop(1);
-            }
-            line += next.trimmed();
-        }
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u';')) {
-            // Kept as written, less what ends the line (spaces, stray CRs).
-            qsizetype end = line.size();
-            while (end > 0 && line[end - 1].isSpace()) {
-                --end;
-            }
-            pending.append(line.left(end));
-            continue;
-        }
-        if (!headerSeen) {
-            if (trimmed.toUtf8() != kHeader && trimmed.toUtf8() != kOldHeader) {
-                return fail(lineNo, QStringLiteral("the first line is not \"%1\"").arg(QString::fromUtf8(kHeader)));
-            }
-            headerSeen = true;
-            doc.m_prologue = std::exchange(pending, {});
-            continue;
-        }
-        if (trimmed.startsWith(u'[')) {
-            if (!trimmed.endsWith(u']')) {
-                return fail(lineNo, QStringLiteral("a key line does not end with \"]\""));
-            }
-            QString path = trimmed.mid(1, trimmed.size() - 2).trimmed();
-            const bool deletion = path.startsWith(u'-');
-            if (deletion) {
-                path = path.mid(1);
-            }
-            if (path.compare(kHive, Qt::CaseInsensitive) != 0
-                && !path.startsWith(kHive + u'\\', Qt::CaseInsensitive)) {
-                return fail(lineNo, QStringLiteral("the key is not under %1").arg(kHive));
-            }
-            const QString keyPath = normalise(path.mid(kHive.size()));
-            if (deletion) {
-                doc.deleteKey(keyPath);
-                current = nullptr;
-                currentDeleted = true;
-            } else if (keyPath.isEmpty()) {
-                return fail(lineNo, QStringLiteral("values cannot be stored on the hive itself"));
-            } else {
-                current = &doc.createKey(keyPath);
-                currentDeleted = false;
-                current->leading += std::exchange(pending, {});
-                if (current->leading == QStringList{QString()}) {
-                    current->leading.clear();   // the usual separator
-                }
-            }
-            continue;
-        }
-        if (current == nullptr) {
-            if (currentDeleted) {
-                continue;   // values of a deleted key are ignored, as on import
-            }
-            return fail(lineNo, QStringLiteral("a value stands before any key"));
-        }
-
-        qsizetype pos = 0;
-        QString name;
-        const QString body = trimmed;
-        if (body.startsWith(u'@')) {
-            pos = 1;
-        } else {
-            const auto quoted = readQuoted(body, pos);
-            if (!quoted) {
-                return fail(lineNo, QStringLiteral("a value name is not a quoted text"));
-            }
-            name = *quoted;
-        }
-        while (pos < body.size() && body[pos].isSpace()) {
-            ++pos;
-        }
-        if (pos >= body.size() || body[pos] != u'=') {
-            return fail(lineNo, QStringLiteral("\"=\" is missing after the value name"));
-        }
-        ++pos;
-        while (pos < body.size() && body[pos].isSpace()) {
-            ++pos;
-        }
-        const QStringView data = QStringView(body).mid(pos);
-
-        if (data.startsWith(u'"')) {
-            qsizetype p = pos;
-            const auto s = readQuoted(body, p);
-            if (!s || !QStringView(body).mid(p).trimmed().isEmpty()) {
-                return fail(lineNo, QStringLiteral("a text value is not quoted properly"));
-            }
-            current->set(name, RegValue::fromString(*s));
-        } else if (data == u"-") {
-            current->remove(name);
-            continue;   // its comments wait for what comes next
-        } else if (data.startsWith(u"dword:", Qt::CaseInsensitive)) {
-            const QStringView digits = data.mid(6).trimmed();
-            bool ok = !digits.isEmpty() && digits.size() <= 8
-                && std::all_of(digits.begin(), digits.end(), isHexDigit);
-            const quint32 v = ok ? digits.toUInt(&ok, 16) : 0;
-            if (!ok) {
-                return fail(lineNo, QStringLiteral("a dword value needs one to eight hexadecimal digits"));
-            }
-            current->set(name, RegValue::fromDWord(v));
-        } else if (data.startsWith(u"hex:", Qt::CaseInsensitive)) {
-            const auto bytes = parseHexBytes(data.mid(4));
-            if (!bytes) {
-                return fail(lineNo, QStringLiteral("a hex value holds something other than bytes"));
-            }
-            current->set(name, RegValue::fromBinary(*bytes));
-        } else if (data.startsWith(u"hex(", Qt::CaseInsensitive)) {
-            const qsizetype close = data.indexOf(u"):");
-            const QStringView digits = close > 4 ? data.mid(4, close - 4) : QStringView();
-            bool ok = !digits.isEmpty() && digits.size() <= 8 && std::all_of(digits.begin(), digits.end(), isHexDigit);
-            const quint32 type = ok ? digits.toUInt(&ok, 16) : 0;
-            const auto bytes = ok ? parseHexBytes(data.mid(close + 2)) : std::nullopt;
-            if (!ok || !bytes) {
-                return fail(lineNo, QStringLiteral("a hex(n) value is malformed"));
-            }
-            if (type == 1) {
-                current->set(name, RegValue::fromString(utf16Text(*bytes)));
-            } else if (type == 4 && bytes->size() == 4) {
-                current->set(name, RegValue::fromDWord(quint32(uchar((*bytes)[0])) | quint32(uchar((*bytes)[1])) << 8
-                                                       | quint32(uchar((*bytes)[2])) << 16
-                                                       | quint32(uchar((*bytes)[3])) << 24));
-            } else if (type == 3) {
-                current->set(name, RegValue::fromBinary(*bytes));
-            } else {
-                RegValue v;
-                v.type = RegValue::Type::Other;
-                v.otherType = type;
-                v.bytes = *bytes;
-                current->set(name, v);
-            }
-        } else {
-            return fail(lineNo, QStringLiteral("the value's data is not of a known form"));
-        }
-        if (!pending.isEmpty()) {
-            current->notes[name.toLower()] += std::exchange(pending, {});
+        if (!reader.line(logicalLine(lines, i), lineNo)) {
+            failure = reader.error();
+            break;
         }
     }
-    if (!headerSeen && !text.trimmed().isEmpty()) {
-        return fail(1, QStringLiteral("the header line is missing"));
+    if (failure.line == 0 && !reader.headerSeen() && !text->trimmed().isEmpty()) {
+        failure = {1, QStringLiteral("the header line is missing")};
     }
-    if (headerSeen) {
-        doc.m_trailing = pending;
+    if (failure.line != 0) {
+        if (error != nullptr) {
+            *error = failure;
+        }
+        return std::nullopt;
+    }
+    doc.m_prologue = reader.takePrologue();
+    if (reader.headerSeen()) {
+        doc.m_trailing = reader.takePending();
     }
     return doc;
 }

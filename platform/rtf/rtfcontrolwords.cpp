@@ -80,13 +80,12 @@ void Interpreter::controlWord(const Token& token)
             m_nestedCellEdges.clear();
         } else if (kw == Kw::Cellx) {
             m_nestedCellEdges.append(std::clamp(token.param, 0, kMaxTwips));
-        } else if (kw == Kw::NestRow) {
-            flushRun();
-            m_builder.endRow(std::max(tableLevel(), 2), m_nestedCellEdges);
-            // The row's properties end with it: what the group holds after
-            // the row end (some writers put the next cells there before
-            // closing it) is text of the table.
+        } else if (kw == Kw::NestRow || kw == Kw::NestCell) {
+            // A row or cell end ends the row's properties: what the group
+            // holds after it (some writers put the next cells there, or
+            // never close the group) is text of the table.
             state.destination = Destination::Text;
+            textKeyword(kw, token);
         }
         return;
     case Destination::Lists:

@@ -16,7 +16,7 @@ enum class Destination : std::uint8_t {
     ColorTable,
     FieldInst,  // a field's instruction, kept to find hyperlink targets
     Picture,    // hexadecimal or \bin picture data
-    TableProps, // a nested table's row definition: only \trowd, \cellx, \nestrow count
+    TableProps, // a nested table's row definition: only \trowd, \cellx and the row or cell end count
     Upr,        // the ANSI half of \upr: skipped, its \*\ud half is read
     Lists,      // the list table and the list override table
     LevelText,  // a list level's \leveltext

@@ -1,6 +1,6 @@
 #include "platform/widgets/directorylistbox.h"
 
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
 
@@ -14,7 +14,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,33 +47,58 @@ public:
     }
 };
 
-QStringList subFolders(const QString& folder)
+// A folder as the file system knows it, whatever path leads there.
+struct FolderId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderId& other) const { return device == other.device && inode == other.inode; }
+};
+
+struct SubFolder {
+    QString name;
+    FolderId id;
+    bool known = false;   // id could be read
+};
+
+std::optional<FolderId> folderId(const QString& path)
 {
-    QStringList names;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FolderId{st.st_dev, st.st_ino};
+}
+
+std::vector<SubFolder> subFolders(const QString& folder)
+{
+    std::vector<SubFolder> found;
     const QByteArray local = QFile::encodeName(folder);
     DIR* dir = ::opendir(local.constData());
     if (dir == nullptr) {
-        return names;
+        return found;
     }
     const int fd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.') {
             continue;
         }
-        bool isDir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            isDir = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        // Followed through links: a link to a folder is a folder. A plain
+        // folder needs its identity too, as a mount can make it a loop.
+        if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) {
+            continue;
         }
-        if (isDir) {
-            names.append(QFile::decodeName(entry->d_name));
+        struct stat st {};
+        const bool read = ::fstatat(fd, entry->d_name, &st, 0) == 0;
+        if (read ? S_ISDIR(st.st_mode) : entry->d_type == DT_DIR) {
+            found.push_back({QFile::decodeName(entry->d_name), FolderId{st.st_dev, st.st_ino}, read});
         }
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
+    std::sort(found.begin(), found.end(), [](const SubFolder& a, const SubFolder& b) {
+        const int c = a.name.compare(b.name, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.name < b.name;
     });
-    return names;
+    return found;
 }
 
 } // namespace
@@ -134,17 +163,42 @@ void TDirectoryListBox::fill()
         path = QDir::cleanPath(path + QStringLiteral("/.."));
     }
     int level = 0;
+    std::vector<std::pair<FolderId, QString>> onPath;
     for (const QString& p : chain) {
         auto* entry = new QListWidgetItem(open, p == QStringLiteral("/") || p == m_root ? p : QDir(p).dirName(), this);
         entry->setData(kPathRole, p);
         entry->setData(kLevelRole, level++);
+        if (const std::optional<FolderId> id = folderId(p)) {
+            onPath.emplace_back(*id, p);
+        }
     }
     setCurrentRow(count() - 1);
-    for (const QString& name : subFolders(m_directory)) {
-        auto* entry = new QListWidgetItem(closed, name, this);
-        entry->setData(kPathRole, QDir(m_directory).filePath(name));
+    // Asked for only when a loop is there: the first frame draws no icon
+    // that is not baked.
+    std::optional<QIcon> loop;
+    for (const SubFolder& sub : subFolders(m_directory)) {
+        // A sub-folder that is a folder already on the path (a link to a
+        // parent) leads back there instead of nesting the path for ever.
+        const auto same = std::find_if(onPath.cbegin(), onPath.cend(), [&](const auto& known) {
+            return sub.known && known.first == sub.id;
+        });
+        const bool looped = same != onPath.cend();
+        if (looped && !loop) {
+            loop = st->standardIcon(QStyle::SP_DirLinkIcon);
+        }
+        auto* entry = new QListWidgetItem(looped ? *loop : closed, sub.name, this);
+        entry->setData(kPathRole, looped ? same->second : QDir(m_directory).filePath(sub.name));
         entry->setData(kLevelRole, level);
+        if (looped) {
+            entry->setToolTip(same->second);
+        }
     }
+}
+
+QString TDirectoryListBox::highlighted() const
+{
+    const QListWidgetItem* it = currentItem();
+    return it != nullptr && it->isSelected() ? it->data(kPathRole).toString() : m_directory;
 }
 
 void TDirectoryListBox::keyPressEvent(QKeyEvent* event)

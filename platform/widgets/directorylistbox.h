@@ -27,8 +27,12 @@ public:
     // The root of the drive that holds the current folder.
     QString driveRoot() const { return m_root; }
 
-    // The path an entry stands for.
+    // The path an entry stands for. A sub-folder that is a folder already on
+    // the path (a link to a parent) stands for that folder.
     QString pathOf(int row) const;
+
+    // The path of the highlighted entry; the current folder when none is.
+    QString highlighted() const;
 
 signals:
     void changed();

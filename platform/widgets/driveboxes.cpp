@@ -103,7 +103,13 @@ void TDriveComboBox::driveChosen(int index)
         return;
     }
     const QString root = itemData(index).toString();
-    const QString folder = m_lastFolder.value(root, root);
+    // The folder last shown there may have gone since: the nearest one above
+    // it on the same drive keeps the drive within reach. A drive whose own
+    // root is gone still raises the error.
+    QString folder = paths::nearestFolder(m_lastFolder.value(root, root));
+    if (driveOf(folder) != root) {
+        folder = root;
+    }
     // Put the box back first: if the drive cannot be entered the error
     // leaves from here and the box must still show where the lists are.
     showDriveOf(m_dirs->directory());

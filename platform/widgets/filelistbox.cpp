@@ -1,6 +1,6 @@
 #include "platform/widgets/filelistbox.h"
 
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 
 #include <QCollator>
 #include <QDir>
@@ -171,13 +171,12 @@ void TFileListBox::setMask(const QString& mask)
     if (mask == m_mask) {
         return;
     }
-    QStringList names;
-    if (!m_directory.isEmpty()) {
-        names = readFolder(m_directory, splitMask(mask));
-    }
+    // The mask is the kind chosen: it stays when the folder cannot be read
+    // (it has gone), so that the list shows that kind wherever the error's
+    // handler moves it.
     m_mask = mask;
     if (!m_directory.isEmpty()) {
-        showNames(std::move(names));
+        showNames(readFolder(m_directory, splitMask(m_mask)));
     }
 }
 

@@ -29,7 +29,7 @@ public:
     void setDirectory(const QString& folder);
 
     // Patterns joined by semicolons, e.g. "*.jpg;*.bmp". Re-reads only when
-    // the mask changes.
+    // the mask changes; the new mask is kept even when the re-read fails.
     QString mask() const { return m_mask; }
     void setMask(const QString& mask);
 

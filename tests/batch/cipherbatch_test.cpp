@@ -1,8 +1,8 @@
 // The batch rules shared by the window and vlm, with scripted answers.
 
+#include "base/einouterror.h"
 #include "cryptotest.h"
-#include "platform/einouterror.h"
-#include "viewer/batch/cipherbatch.h"
+#include "lib/batch/cipherbatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The first bytes a deciphered file of each kind must show.
 
-#include "viewer/batch/signature.h"
+#include "lib/batch/signature.h"
 
 #include <gtest/gtest.h>
 

@@ -60,12 +60,26 @@ TEST(VlmUsage, ExitStatusAndMessages)
         {{"--version"}, 0, "vlm " VELMORA_PROJECT_VERSION "\n", ""},
         {{"--help"}, 0, "encrypt", ""},
         {{"frobnicate"}, 2, "", "vlm: unknown command \"frobnicate\""},
+        {{"--bogus", "encrypt"}, 2, "", "vlm: Unknown option 'bogus'.\nTry \"vlm --help\"."},
         {{"encrypt"}, 2, "", "vlm encrypt: no file given"},
-        {{"decrypt", "--bogus", "x.kqf"}, 2, "", "vlm decrypt: unknown option --bogus"},
-        {{"encrypt", "x", "-o"}, 2, "", "vlm encrypt: option -o needs a value"},
+        // The parser's words for unknown options and missing values.
+        {{"decrypt", "--bogus", "x.kqf"}, 2, "", "vlm decrypt: Unknown option 'bogus'.\nTry \"vlm decrypt --help\"."},
+        {{"encrypt", "x", "-o"}, 2, "", "vlm encrypt: Missing value after '-o'."},
+        {{"encrypt", "--pass-file"}, 2, "", "vlm encrypt: Missing value after '--pass-file'."},
+        {{"encrypt", "--format", "zip", "x"}, 2, "", "vlm encrypt: unknown format \"zip\": give kqf or age"},
+        {{"encrypt", "--format"}, 2, "", "vlm encrypt: Missing value after '--format'."},
+        {{"decrypt", "--format", "age", "x.age"}, 2, "", "vlm decrypt: Unknown option 'format'."},
         {{"encrypt", "--help"}, 0, "Usage: vlm encrypt", ""},
+        {{"encrypt", "-h"}, 0, "10 to 56 characters", ""},
         {{"decrypt", "--version"}, 0, "vlm " VELMORA_PROJECT_VERSION "\n", ""},
         {{"encrypt", "somefile"}, 2, "", "vlm encrypt: no pass phrase"},
+        // The helpers' command lines, through the same parser.
+        {{"render", "--help"}, 0, "Usage: vlm render [OPTION]... FILE OUT.png", ""},
+        {{"render", "--version"}, 0, "vlm " VELMORA_PROJECT_VERSION "\n", ""},
+        {{"render", "--size"}, 2, "", "vlm render: Missing value after '--size'."},
+        {{"print", "--help"}, 0, "--pass-file <FILE>", ""},
+        {{"print", "--version"}, 0, "vlm " VELMORA_PROJECT_VERSION "\n", ""},
+        {{"print", "-x", "a", "b"}, 2, "", "vlm print: Unknown option 'x'."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
@@ -97,6 +111,26 @@ TEST_F(VlmCipher, RoundTripInTheProgramsFormat)
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
         << "deciphered plaintext is readable by its owner only";
     EXPECT_EQ(m_folder.names(), (std::vector<std::string>{"out", "photo.jpg", "photo.jpg.kqf"}));
+}
+
+// "--" ends the options, so a file may begin with a dash; options may also
+// follow the files; and a file's name comes through as the bytes it was
+// given as, valid in no encoding or not.
+TEST_F(VlmCipher, FileNamesAreTakenAsGiven)
+{
+    const std::string latin1 = "caf\xE9.txt";
+    writeFile(m_folder / "-v.txt", randomBytes(40, m_generator));
+    writeFile(m_folder / latin1, randomBytes(40, m_generator));
+
+    vlmrun::Result result = vlm({"encrypt", "--pass-file", m_passFile, "--", "-v.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "") << "-v after -- is a file, not --verbose";
+    EXPECT_EQ(readFile(m_folder / "-v.txt.kqf").size(), 40u);
+
+    result = vlm({"encrypt", latin1, "--pass-file", m_passFile, "-v"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, latin1 + " -> " + latin1 + ".kqf\n");
+    EXPECT_EQ(readFile(m_folder / (latin1 + ".kqf")).size(), 40u);
 }
 
 TEST_F(VlmCipher, KeyBytesAreTheWindows1252EncodingOfThePassPhrase)
@@ -195,8 +229,8 @@ TEST_F(VlmCipher, DecipheredNamesLoseTheExtensionOnly)
 
     const vlmrun::Result result = vlm({"decrypt", "--pass-file", m_passFile, "Scan.BMP.KQF", "notes.txt", ".kqf"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(contains(result.err, "vlm decrypt: notes.txt: not a .kqf file name")) << result.err;
-    EXPECT_TRUE(contains(result.err, "vlm decrypt: .kqf: not a .kqf file name")) << result.err;
+    EXPECT_TRUE(contains(result.err, "vlm decrypt: notes.txt: not a .kqf or .age file name")) << result.err;
+    EXPECT_TRUE(contains(result.err, "vlm decrypt: .kqf: not a .kqf or .age file name")) << result.err;
     EXPECT_EQ(readFile(m_folder / "Scan.BMP").size(), 64u);
 }
 
@@ -297,4 +331,45 @@ TEST_F(VlmCipher, KilledDuringABatchLeavesEveryOutputAbsentOrWhole)
     // Both kinds of moment were met: kills inside the batch and outputs made.
     EXPECT_GT(killed, 0);
     EXPECT_GT(whole, 0);
+}
+
+// What vlm says of files that are not what they seem: a file it cannot open
+// is named with the system's reason, and a .kqf cut short (not a whole number
+// of blocks) is still deciphered as the format has it, with a warning line.
+TEST_F(VlmCipher, FilesThatAreNotWhatTheySeemAreNamedInWords)
+{
+    writeFile(m_folder / "whole.txt", randomBytes(24, m_generator));
+    writeFile(m_folder / "cut.txt", randomBytes(24, m_generator));
+    ASSERT_EQ(vlm({"encrypt", "--pass-file", m_passFile, "whole.txt", "cut.txt"}).status, 0);
+    std::filesystem::remove(m_folder / "whole.txt");
+    std::filesystem::remove(m_folder / "cut.txt");
+    std::filesystem::resize_file(m_folder / "cut.txt.kqf", 13);
+    const std::string missingPass = m_secrets / "no such pass file";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;   // the whole of standard error
+    };
+    const Case cases[] = {
+        {"a pass phrase file that is not there",
+         {"decrypt", "--pass-file", missingPass, "whole.txt.kqf"}, 1,
+         "vlm decrypt: cannot open " + missingPass + ": No such file or directory\n"},
+        {"the same for encrypt", {"encrypt", "--pass-file", missingPass, "x"}, 1,
+         "vlm encrypt: cannot open " + missingPass + ": No such file or directory\n"},
+        {"an output folder that is not there",
+         {"decrypt", "--pass-file", m_passFile, "-o", "nowhere", "whole.txt.kqf"}, 1,
+         "vlm decrypt: whole.txt.kqf: cannot open nowhere/whole.txt: No such file or directory\n"},
+        {"a whole file", {"decrypt", "--force", "--pass-file", m_passFile, "whole.txt.kqf"}, 0, ""},
+        {"a file cut short", {"decrypt", "--force", "--pass-file", m_passFile, "cut.txt.kqf"}, 0,
+         "vlm decrypt: cut.txt.kqf: warning: damaged (cut short); its last bytes cannot be decrypted\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vlmrun::Result result = vlm(c.args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.err, c.err);
+    }
+    // Deciphered all the same: the first block is the plaintext's.
+    EXPECT_EQ(readFile(m_folder / "cut.txt").size(), 16u);
 }

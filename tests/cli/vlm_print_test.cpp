@@ -1,5 +1,7 @@
 #include "vlmrun.h"
 
+#include "crypto/agefile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,9 @@
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -189,5 +193,50 @@ TEST_F(VlmPrint, EncipheredFilesPrintFromMemoryUnderTheirOwnName)
     // Only the PDFs and the text pdftotext wrote: no temporary PDF left.
     for (const auto& entry : fs::directory_iterator(dir)) {
         EXPECT_EQ(entry.path().filename().string().find(".pdf."), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(VlmPrint, AgeFilesRenderAndPrintOrAreRefused)
+{
+    const std::string phrase = "age pass for render";
+    std::ofstream(dir / "pass") << phrase << "\n";
+    std::ofstream(dir / "wrong") << "not the pass phrase here\n";
+    AgeWriter writer(std::span(reinterpret_cast<const std::uint8_t*>(phrase.data()), phrase.size()), 4);
+    const std::string note = "An age note for vlm.\n";
+    const std::vector<std::uint8_t> sealed =
+        writer.encipher(std::span(reinterpret_cast<const std::uint8_t*>(note.data()), note.size()));
+    const auto save = [&](const fs::path& path, std::vector<std::uint8_t> bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
+        return path.string();
+    };
+    const std::string good = save(dir / "note.txt.age", sealed);
+    std::vector<std::uint8_t> flipped = sealed;
+    flipped[flipped.size() - 2] ^= 0x01;
+    const std::string damaged = save(dir / "damaged.txt.age", flipped);
+    const std::string headless = save(dir / "plain.txt.age", {'n', 'o', 't', ' ', 'a', 'g', 'e'});
+    struct Case {
+        const char* command;
+        std::string input;
+        const char* passFile;
+        int status;
+        const char* said;   // on standard error
+    };
+    const Case cases[] = {
+        {"render", good, "pass", 0, ""},
+        {"print", good, "pass", 0, ""},
+        {"render", good, "wrong", 1, "The picture cannot be decrypted. Please check your pass phrase"},
+        {"print", good, "wrong", 1, "The picture cannot be decrypted. Please check your pass phrase"},
+        {"render", damaged, "pass", 1, "is damaged or was changed"},
+        {"print", damaged, "pass", 1, "is damaged or was changed"},
+        {"render", headless, "pass", 1, "is damaged or was changed"},
+    };
+    for (const Case& c : cases) {
+        const fs::path out = dir / (std::string(c.command) == "render" ? "out.png" : "out.pdf");
+        fs::remove(out);
+        const auto r = vlmrun::run({c.command, "--pass-file", (dir / c.passFile).string(), c.input, out.string()});
+        EXPECT_EQ(r.status, c.status) << c.command << ' ' << c.input << ": " << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.command << ' ' << c.input << ": " << r.err;
+        EXPECT_EQ(fs::exists(out), c.status == 0) << c.command << ' ' << c.input;
     }
 }

@@ -3,7 +3,7 @@
 
 #include "cryptotest.h"
 
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 
 #include <gtest/gtest.h>
 

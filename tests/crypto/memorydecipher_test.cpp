@@ -3,8 +3,8 @@
 
 #include "cryptotest.h"
 
+#include "base/einouterror.h"
 #include "crypto/memorydecipher.h"
-#include "platform/einouterror.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <span>
 
 using namespace cryptotest;
 
@@ -217,4 +219,82 @@ TEST(CipherModes, FeedbackRegisterHoldsTheLastEightEncipheredBytesAfterAShortSeg
         expected[k] = second[k] ^ stream[k];
     }
     EXPECT_EQ(c2, expected);
+}
+
+namespace {
+
+std::unique_ptr<TBlowFish> freshCipher(TCipherMode mode)
+{
+    auto cipher = std::make_unique<TBlowFish>();
+    cipher->setKey(kKey);
+    cipher->setCipherMode(mode);
+    cipher->setIVector("fixed iv");
+    cipher->setInputType(TSourceType::SourceByteArray);
+    return cipher;
+}
+
+void runSpan(TCrypto& cipher, bool encipher, std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
+             bool keep)
+{
+    cipher.setInputArray(input);
+    cipher.setInputLength(static_cast<std::uint16_t>(input.size()));
+    cipher.setOutputArray(output);
+    if (encipher) {
+        cipher.EncipherData(keep);
+    } else {
+        cipher.DecipherData(keep);
+    }
+}
+
+} // namespace
+
+// A run reads its input where it lies unless the output overlaps it at
+// another address; whatever the placement, and however a stream is cut into
+// runs, the bytes are the same.
+TEST(CipherModes, InPlaceApartOverlappingAndChunkedRunsAgree)
+{
+    std::mt19937 generator(21);
+    constexpr std::size_t kMargin = 16;
+    for (const TCipherMode mode : {TCipherMode::ECBMode, TCipherMode::CBCMode, TCipherMode::CFBMode}) {
+        for (const bool encipher : {true, false}) {
+            for (const std::size_t length : {1u, 7u, 8u, 9u, 64u, 71u, 1000u, 4095u, 4096u}) {
+                SCOPED_TRACE("mode " + std::to_string(int(mode)) + (encipher ? " encipher" : " decipher") +
+                             " length " + std::to_string(length));
+                const Bytes data = randomBytes(length, generator);
+                const std::size_t produced = mode == TCipherMode::CFBMode ? length : (length + 7) / 8 * 8;
+
+                Bytes expected(produced);
+                runSpan(*freshCipher(mode), encipher, data, expected, false);
+
+                Bytes inPlace = data;
+                inPlace.resize(produced, 0xEE);
+                runSpan(*freshCipher(mode), encipher, {inPlace.data(), length}, inPlace, false);
+                EXPECT_EQ(inPlace, expected) << "in place";
+
+                for (const int shift : {-9, -8, -1, 1, 8, 9}) {
+                    Bytes room(produced + 2 * kMargin, 0xEE);
+                    std::copy(data.begin(), data.end(), room.begin() + kMargin);
+                    std::uint8_t* const output = room.data() + kMargin + shift;
+                    runSpan(*freshCipher(mode), encipher, {room.data() + kMargin, length}, {output, produced}, false);
+                    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), output)) << "output shifted by " << shift;
+                }
+
+                // Runs of whole blocks continued with KeepState, in place,
+                // the last one partial.
+                const auto cipher = freshCipher(mode);
+                Bytes joined = data;
+                joined.resize(produced, 0xEE);
+                std::uniform_int_distribution<std::size_t> blocks(1, 80);
+                bool keep = false;
+                for (std::size_t offset = 0; offset < length;) {
+                    const std::size_t piece = std::min(length - offset, 8 * blocks(generator));
+                    runSpan(*cipher, encipher, {joined.data() + offset, piece},
+                            {joined.data() + offset, produced - offset}, keep);
+                    keep = true;
+                    offset += piece;
+                }
+                EXPECT_EQ(joined, expected) << "in runs";
+            }
+        }
+    }
 }

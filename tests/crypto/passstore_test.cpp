@@ -26,11 +26,6 @@ bool onlyUpperHex(const std::string& text)
 
 } // namespace
 
-TEST(PassStore, StorageKeyIsTheBuildSettingOfSeventeenCharacters)
-{
-    EXPECT_EQ(passstore::storageKey().size(), 17u);
-}
-
 TEST(PassStore, StoredTextLengthFollowsThePaddedPassPhrase)
 {
     struct Case {

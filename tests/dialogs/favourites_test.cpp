@@ -1,11 +1,11 @@
 // The favourites store, the favourites dialog and the output-folder dialog.
 
-#include "settings/settingsstore.h"
 #include "dialogs/favform.h"
-#include "dialogs/favouritesstore.h"
 #include "dialogs/getfolder.h"
 #include "dialogs/selfolder.h"
+#include "lib/favourites/favouritesstore.h"
 #include "platform/widgets/directorylistbox.h"
+#include "settings/settingsstore.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -74,11 +74,12 @@ TEST_F(FavouritesTest, LoadingDropsDuplicatesAndSavingClosesTheGaps)
     EXPECT_TRUE(favourites::LoadFavourites().isEmpty());
     EXPECT_TRUE(stored().isEmpty()) << "reading creates no key";
 
-    store({"/data/Photos", "", "/DATA/photos", "/data/Work"});
-    EXPECT_EQ(favourites::ReadSlots(), QStringList({"/data/Photos", "/DATA/photos", "/data/Work"}));
-    EXPECT_EQ(favourites::LoadFavourites(), QStringList({"/data/Photos", "/data/Work"}));
+    store({"/data/Photos", "", "/data/Photos", "/DATA/photos", "/data/Work"});
+    EXPECT_EQ(favourites::ReadSlots(), QStringList({"/data/Photos", "/data/Photos", "/DATA/photos", "/data/Work"}));
+    EXPECT_EQ(favourites::LoadFavourites(), QStringList({"/data/Photos", "/DATA/photos", "/data/Work"}))
+        << "only the same name twice is a duplicate";
     ASSERT_TRUE(favourites::SaveFavourites(favourites::LoadFavourites()));
-    EXPECT_EQ(stored(), padded({"/data/Photos", "/data/Work"}));
+    EXPECT_EQ(stored(), padded({"/data/Photos", "/DATA/photos", "/data/Work"}));
 }
 
 TEST_F(FavouritesTest, OutputFolderListSelectsOrInsertsTheDefault)
@@ -92,8 +93,10 @@ TEST_F(FavouritesTest, OutputFolderListSelectsOrInsertsTheDefault)
     const std::vector<Case> cases = {
         {{}, "/home/me", {"/home/me"}, 0},
         {{"/a", "/b"}, "/home/me", {"/home/me", "/a", "/b"}, 0},
-        {{"/a", "/Home/Me"}, "/home/me", {"/a", "/Home/Me"}, 1},
-        {{"/a", "/a"}, "/A", {"/a", "/a"}, 0},
+        {{"/a", "/home/me"}, "/home/me", {"/a", "/home/me"}, 1},
+        {{"/a", "/Home/Me"}, "/home/me", {"/home/me", "/a", "/Home/Me"}, 0},
+        {{"/a", "/a"}, "/a", {"/a", "/a"}, 0},
+        {{"/a", "/a"}, "/A", {"/A", "/a", "/a"}, 0},
     };
     for (const Case& c : cases) {
         bool deleteInputs = false;
@@ -108,6 +111,44 @@ TEST_F(FavouritesTest, OutputFolderListSelectsOrInsertsTheDefault)
         EXPECT_EQ(dialog.OutFolderListBox->currentRow(), c.selected) << c.current.toStdString();
         EXPECT_EQ(dialog.selectedFolder(), c.items[c.selected]);
     }
+}
+
+// Folder names that differ only in letter case are different folders: one
+// must never stand for the other, nor drop it from the store.
+TEST_F(FavouritesTest, FoldersDifferingOnlyInCaseAreDifferentFolders)
+{
+    struct Case {
+        QString a;
+        QString b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"/data/Out", "/data/Out", true},
+        {"/data/Out", "/data/out", false},
+        {"/data/out", "/DATA/OUT", false},
+        {QString::fromUtf8("/data/\xC3\xA9t\xC3\xA9"), QString::fromUtf8("/data/\xC3\x89T\xC3\x89"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(favourites::SameFolder(c.a, c.b), c.same) << c.a.toStdString() << " " << c.b.toStdString();
+    }
+
+    // /data/Out is browsed and /data/out is a favourite: the batch must write
+    // into the browsed folder, not the favourite.
+    bool deleteInputs = false;
+    QString chosen;
+    TSelectFolder dialog(context, deleteInputs, chosen);
+    dialog.fillList({"/data/out"}, "/data/Out");
+    EXPECT_EQ(dialog.selectedFolder(), "/data/Out");
+    EXPECT_EQ(dialog.OutFolderListBox->count(), 2);
+
+    // A second favourite differing only in case is kept, also after a save.
+    store({"/data/out", "/data/Out"});
+    {
+        TFavForm form(context);
+        form.loadFromStore();
+        EXPECT_EQ(form.entries(), QStringList({"/data/out", "/data/Out"}));
+    }
+    EXPECT_EQ(stored(), padded({"/data/out", "/data/Out"}));
 }
 
 TEST_F(FavouritesTest, DeleteBoxWarnsOnceUntilTheChoiceIsCleared)
@@ -148,10 +189,15 @@ TEST_F(FavouritesTest, FavouritesButtonSelectsTheChosenFolderOrLeavesTheList)
     dialog.FavouritesButtonClick();   // cancelled
     EXPECT_EQ(dialog.OutFolderListBox->count(), 2);
     EXPECT_EQ(dialog.selectedFolder(), "/b");
-    answer = QStringLiteral("/A");
+    answer = QStringLiteral("/a");
     dialog.FavouritesButtonClick();
     EXPECT_EQ(dialog.OutFolderListBox->count(), 2);
     EXPECT_EQ(dialog.selectedFolder(), "/a");
+    answer = QStringLiteral("/A");
+    dialog.FavouritesButtonClick();
+    EXPECT_EQ(dialog.OutFolderListBox->count(), 3);
+    EXPECT_EQ(dialog.OutFolderListBox->item(0)->text(), "/A");
+    EXPECT_EQ(dialog.selectedFolder(), "/A");
     answer = QStringLiteral("/new");
     dialog.FavouritesButtonClick();
     EXPECT_EQ(dialog.OutFolderListBox->item(0)->text(), "/new");
@@ -201,7 +247,7 @@ TEST_F(FavouritesTest, DialogWritesThroughEveryChange)
     }
     // A duplicate added in one opening goes at the next (it replaced /x/3
     // in slot 2).
-    store({"/x/first", "/X/FIRST"});
+    store({"/x/first", "/x/first"});
     TFavForm form(context);
     form.loadFromStore();
     EXPECT_EQ(form.FavouritesListBox->count(), 18);

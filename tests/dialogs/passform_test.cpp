@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -79,6 +81,40 @@ TEST_F(PassFormTest, LayoutAsDesigned)
     EXPECT_TRUE(form.RichEdit1->isReadOnly());
     EXPECT_EQ(form.Image1->geometry(), form.rect());
     ASSERT_FALSE(form.Image1->pixmap().isNull());
+}
+
+// The boxes keep at most 56 characters and drop the rest silently: each shows
+// how many it kept, red once it is full, and its hint says so.
+TEST_F(PassFormTest, EachBoxShowsHowManyCharactersItKept)
+{
+    struct Case {
+        int typed;
+        QString count;
+        bool full;
+    };
+    const Case cases[] = {{0, "0/56", false}, {9, "9/56", false}, {55, "55/56", false}, {56, "56/56", true},
+                          {70, "56/56", true}};
+    for (const char* name : {"PassEdit", "PassCheckEdit"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(c.typed));
+            TPassPhraseForm form;
+            auto* edit = form.findChild<QLineEdit*>(name);
+            ASSERT_NE(edit, nullptr);
+            QLabel* count = nullptr;
+            for (QLabel* label : edit->findChildren<QLabel*>()) {
+                count = label;
+            }
+            ASSERT_NE(count, nullptr) << "a count beside the typed characters";
+            QTest::keyClicks(edit, QString(c.typed, u'k'));
+            EXPECT_EQ(edit->text().size(), std::min(c.typed, 56));
+            EXPECT_EQ(count->text(), c.count);
+            EXPECT_EQ(count->palette().color(QPalette::WindowText) == QColor(Qt::red), c.full);
+            // Inside the box, clear of the characters.
+            EXPECT_TRUE(edit->rect().contains(count->geometry()));
+            EXPECT_GE(edit->textMargins().right(), edit->width() - count->geometry().left());
+            EXPECT_NE(edit->toolTip().indexOf("56"), -1);
+        }
+    }
 }
 
 TEST_F(PassFormTest, TabOrder)

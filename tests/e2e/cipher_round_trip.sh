@@ -40,7 +40,7 @@ wait_for() {
   local end=$(( $(date +%s) + seconds ))
   until "$@"; do
     [ "$(date +%s)" -lt "$end" ] || return 1
-    sleep 0.1
+    sleep "$XVFB_POLL"
   done
 }
 
@@ -90,6 +90,7 @@ dialog() {
   return 1
 }
 no_dialog() { ! dialog "$@" >/dev/null; }
+window_gone() { ! xdotool search --all --onlyvisible --pid "$pid" --name '^Velmora$' | grep -qx "$1"; }
 # A window titled "Velmora" other than the main one and $1: a message box.
 other_window() {
   xdotool search --all --onlyvisible --pid "$pid" --name '^Velmora$' 2>/dev/null | grep -vx -e "$wid" -e "$1" | head -1 | grep .
@@ -126,7 +127,7 @@ menu_entry() {   # keys, condition...
     local before
     before=$(popups)
     xdotool mousemove --window "$wid" 450 250 click 3
-    if wait_for 20 sh -c "[ \$(xdotool search --all --onlyvisible --pid $pid '' 2>/dev/null | wc -l) -gt $before ]"; then
+    if wait_for 20 more_popups_than "$before"; then
       xdotool key $letter
       wait_for 30 "$@" >/dev/null && return 0
     fi
@@ -135,18 +136,19 @@ menu_entry() {   # keys, condition...
   fail "the context menu's entry '$letter' did not run"
 }
 popups() { xdotool search --all --onlyvisible --pid "$pid" '' 2>/dev/null | wc -l; }
+more_popups_than() { [ "$(popups)" -gt "$1" ]; }
 
 # The output folder dialog: the delete box has the focus when it opens;
 # Tab reaches the folder list, where an arrow key picks the other folder.
-choose_output() {   # delete (yes|no), arrow key
+choose_output() {   # delete (yes|no), arrow key, the dialog's size
   local d box
-  d=$(dialog '^Velmora$' 510x233) || fail "no output folder dialog"
+  d=$(dialog '^Velmora$' "$3") || fail "no output folder dialog"
   if [ "$1" = yes ]; then
     keys_to "$d" key space
     # The first tick in a run warns that the inputs will be deleted.
     box=$(wait_for 30 other_window "$d") || fail "no warning when the delete box was ticked"
     keys_to "$box" key Return
-    wait_for 30 sh -c "! xdotool search --all --onlyvisible --pid $pid --name '^Velmora\$' | grep -qx $box" ||
+    wait_for 30 window_gone "$box" ||
       fail "the warning did not close"
   fi
   keys_to "$d" key Tab "$2" Return
@@ -171,13 +173,16 @@ quit() {
 }
 
 # 1. Encipher the three pictures into the other folder, deleting the inputs.
-"$program" "$in/blue.bmp" >"$log" 2>&1 & pid=$!
+has_window() { main_window >/dev/null; }
+: >"$log"
+start_program "$log" has_window "$program" "$in/blue.bmp" || fail "the program did not start"
 wait_for 60 main_window >/dev/null || fail "no main window"
 wid=$(main_window)
 enter_pass_phrase
 keys_to "$wid" key ctrl+a
-menu_entry n dialog '^Velmora$' 510x233
-choose_output yes Up
+# Enciphering, the dialog also offers the format of the new files.
+menu_entry n dialog '^Velmora$' 510x285
+choose_output yes Up 510x285
 wait_for 120 has "$out" '*.kqf' 3 || fail "the three enciphered files did not appear"
 wait_for 60 has "$in" '*' 0 || fail "the inputs were not deleted"
 for f in blue.bmp red.bmp green.jpg; do
@@ -189,7 +194,7 @@ done
 quit
 
 # 2. View one of them: it is deciphered into memory and shown as a picture.
-"$program" "$out/blue.bmp.kqf" >>"$log" 2>&1 & pid=$!
+start_program "$log" has_window "$program" "$out/blue.bmp.kqf" || fail "the program did not start again"
 wait_for 60 main_window >/dev/null || fail "no main window on the second run"
 wid=$(main_window)
 enter_pass_phrase
@@ -238,7 +243,7 @@ keys_to "$wid" key ctrl+a
 # only moves to it, Return runs it.
 menu_entry "c Return" dialog '^Velmora$' 510x233
 d=$(dialog '^Velmora$' 510x233)
-choose_output no Down
+choose_output no Down 510x233
 question=$(wait_for 60 other_window "$d") || fail "no question about the file in the way"
 keys_to "$question" key y
 wait_for 120 has "$in" '*' 3 || fail "the three deciphered files did not appear"

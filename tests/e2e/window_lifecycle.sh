@@ -22,17 +22,24 @@ chmod 700 "$XDG_RUNTIME_DIR"
 store=$XDG_CONFIG_HOME/Tarnquill/Velmora.reg
 cd "$work/pictures"
 
-fail() { echo "FAIL: $*"; [ -f "$store" ] && cat "$store"; exit 1; }
+log=$work/velmora.log
+fail() {
+  echo "FAIL: $*"; [ -f "$store" ] && cat "$store"
+  echo "--- program output"; cat "$log" 2>/dev/null || true
+  exit 1
+}
 
 window_of() {   # pid -> window id, waiting up to 20 s
   local wid=""
-  for _ in $(seq 200); do
+  for _ in $(seq 40); do
     wid=$(xdotool search --onlyvisible --pid "$1" --name '^Velmora$' 2>/dev/null | head -1 || true)
     [ -n "$wid" ] && { echo "$wid"; return 0; }
-    sleep 0.1
+    sleep "$XVFB_POLL"
   done
   return 1
 }
+# The program's window or its pass phrase dialog is on the screen.
+on_screen() { [ -n "$(xdotool search --onlyvisible --pid "$pid" --name 'Velmora' 2>/dev/null | head -1)" ]; }
 
 geometry_of() {  # window id -> "X Y W H"
   eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -43,7 +50,7 @@ geometry_of() {  # window id -> "X Y W H"
 # leaves it unset.
 dismiss_pass_phrase() {   # pid
   local dialog="" seen=""
-  for _ in $(seq 200); do
+  for _ in $(seq 80); do
     # Its title ends with the application's name.
     dialog=$(xdotool search --all --onlyvisible --pid "$1" --name '^Pass Phrase Settings' 2>/dev/null | head -1 || true)
     if [ -z "$dialog" ]; then
@@ -53,7 +60,7 @@ dismiss_pass_phrase() {   # pid
       xdotool windowfocus --sync "$dialog" 2>/dev/null || true
       xdotool key Escape 2>/dev/null || true
     fi
-    sleep 0.2
+    sleep "$XVFB_POLL"
   done
   [ -n "$seen" ] || fail "no pass phrase dialog at start"
   fail "the pass phrase dialog did not close on Esc"
@@ -88,21 +95,22 @@ open_and_close_settings() {   # window id, pid
   local dialog=""
   for _ in 1 2 3; do
     xdotool mousemove --window "$1" 397 15 click 1
-    for _ in $(seq 50); do
+    for _ in $(seq 10); do
       dialog=$(xdotool search --all --onlyvisible --pid "$2" --name '^Program Settings' 2>/dev/null | head -1 || true)
       if [ -n "$dialog" ]; then
         xdotool windowfocus --sync "$dialog" 2>/dev/null || true
         xdotool key Escape
         return 0
       fi
-      sleep 0.1
+      sleep "$XVFB_POLL"
     done
   done
   return 1
 }
 
 # First run, empty configuration.
-"$program" & first=$!
+start_program "$log" on_screen "$program" || fail "the first run did not start"
+first=$pid
 wid=$(window_of $first) || fail "no window on the first run"
 dismiss_pass_phrase $first
 sleep 1
@@ -126,6 +134,25 @@ elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 [ $elapsed -lt 3000 ] || fail "second copy took $elapsed ms"
 [ "$(xdotool search --onlyvisible --name '^Velmora$' | wc -l)" -eq 1 ] || fail "more than one window"
 
+# One started with a file ("Open with" while the program runs) ends at once
+# too, and the running window shows the file.
+if command -v convert >/dev/null && command -v import >/dev/null; then
+  convert -size 300x200 xc:'#c814b4' "BMP3:$work/handed.bmp"
+  start=$(date +%s%N)
+  "$program" "$work/handed.bmp"; second=$?
+  elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+  [ $second -eq 0 ] || fail "second copy with a file exited with $second"
+  [ $elapsed -lt 3000 ] || fail "second copy with a file took $elapsed ms"
+  handed_shown() {
+    import -window "$wid" "$work/shot.png" 2>/dev/null || return 1
+    local pixels
+    pixels=$(convert "$work/shot.png" -format %c histogram:info:- | grep -i '#C814B4' | awk -F: '{print $1+0}' | head -1)
+    [ "${pixels:-0}" -gt 40000 ]
+  }
+  for _ in $(seq 40); do handed_shown && break; sleep "$XVFB_POLL"; done
+  handed_shown || fail "the running window did not show the handed file"
+fi
+
 # Move and resize, then close from the context menu.
 xdotool windowmove "$wid" 100 80
 xdotool windowsize "$wid" 800 600
@@ -143,7 +170,8 @@ grep -qF '"DockedTo"="TopDock"' "$store" || fail "toolbar placement not saved"
 
 # The second run comes back where the first ended; a termination signal
 # ends it as cleanly as the menu does.
-"$program" & again=$!
+start_program "$log" on_screen "$program" || fail "the second run did not start"
+again=$pid
 wid=$(window_of $again) || fail "no window on the second run"
 dismiss_pass_phrase $again
 sleep 1

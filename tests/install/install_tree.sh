@@ -84,6 +84,16 @@ app=$("${desk[@]}" xdg-mime query default application/x-velmora-enciphered)
 [ "$app" = "velmora.desktop" ] || fail "xdg-mime names \"$app\" as the program for enciphered files"
 grep -q 'Velmora enciphered file' "$share/mime/application/x-velmora-enciphered.xml" \
   || fail "the type's comment is not \"Velmora enciphered file\""
+# An age file is of the age type by its name, and by its first line whatever
+# its name; our entry opens it.
+: >"$work/holiday.jpg.age"
+printf 'age-encryption.org/v1\n-> scrypt c2FsdHNhbHRzYWx0c2FsdA 18\n' >"$work/renamed"
+for file in holiday.jpg.age renamed; do
+  type=$("${desk[@]}" xdg-mime query filetype "$work/$file")
+  [ "$type" = "application/x-age-encrypted" ] || fail "xdg-mime names the type of $file \"$type\""
+done
+app=$("${desk[@]}" xdg-mime query default application/x-age-encrypted)
+[ "$app" = "velmora.desktop" ] || fail "xdg-mime names \"$app\" as the program for age files"
 
 # The installed vlm finds its helpers where they were installed.
 for command in render print; do

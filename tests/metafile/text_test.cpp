@@ -85,6 +85,80 @@ TEST(MetafileText, SymbolTextAsPrivateUseCodesDrawsTheSymbolLetters)
     EXPECT_EQ(play(wmf.build()), unicode);
 }
 
+// Wingdings and Webdings text is the faces' own codes, bytes in a WMF and
+// private-use codes in wide records: drawn as the Unicode symbols they stand
+// for, never as the Latin letters of the same bytes.
+TEST(MetafileText, DingbatFacesDrawTheirSymbols)
+{
+    struct Case {
+        const char* face;
+        QByteArray bytes;
+        QString symbols;
+    };
+    const Case cases[] = {
+        {"Wingdings", "\xFC\x4A", QStringLiteral(u"\u2713\u263A")}, // check mark, smiling face
+        {"Wingdings 2", "\x52", QStringLiteral(u"\u2611")},           // ballot box with check
+        {"Wingdings 3", "\x70", QStringLiteral(u"\u25B2")},           // black up-pointing triangle
+        {"Webdings", "\x61", QStringLiteral(u"\u2714")},              // heavy check mark
+    };
+    for (const Case& c : cases) {
+        const QString face = QString::fromLatin1(c.face);
+        auto emf = [&](const QString& text) {
+            return EmfBuilder()
+                .font(1, face, 40, 2)
+                .select(1)
+                .record(emr::SetBkMode, Params().u32(Transparent))
+                .textW(4, 20, text)
+                .build();
+        };
+        const QImage unicode = play(emf(c.symbols));
+        ASSERT_GT(darkCount(unicode), 50) << c.face;
+        QString privateUse;
+        for (const char byte : c.bytes) {
+            privateUse.append(QChar(char16_t(0xF000 + static_cast<unsigned char>(byte))));
+        }
+        EXPECT_EQ(play(emf(privateUse)), unicode) << c.face;
+
+        WmfBuilder wmf;
+        wmf.placeable(QRect(0, 0, 96, 96), 96).window(0, 0, 96, 96);
+        wmf.font(face, 40, 2).select(0);
+        wmf.record(wmr::SetBkMode, Params().u16(Transparent));
+        wmf.textOut(4, 20, c.bytes);
+        EXPECT_EQ(play(wmf.build()), unicode) << c.face;
+    }
+}
+
+// A code whose symbol lies beyond the 16-bit plane is two UTF-16 units: the
+// advances after it stay with their own codes.
+TEST(MetafileText, AdvancesStayWithTheirCodesPastWideSymbols)
+{
+    auto play3 = [](const QByteArray& bytes, int x) {
+        WmfBuilder wmf;
+        wmf.placeable(QRect(0, 0, 96, 96), 96).window(0, 0, 96, 96);
+        wmf.font(QStringLiteral("Wingdings"), 24, 2).select(0);
+        wmf.record(wmr::SetBkMode, Params().u16(Transparent));
+        Params p;
+        p.i16(20).i16(qint16(x)).i16(qint16(bytes.size())).u16(0).bytes(bytes);
+        if (bytes.size() % 2 == 1) {
+            p.u8(0);
+        }
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            p.i16(28);
+        }
+        wmf.record(wmr::ExtTextOut, p);
+        return play(wmf.build());
+    };
+    // Wingdings 0x21 is U+1F589 (lower left pencil), 0xFC a check mark.
+    const QRect last(4 + 56, 0, 36, 96);
+    const QImage wide = play3("\xFC\x21\xFC", 4).copy(last);
+    const QImage alone = play3("\xFC", 4 + 56).copy(last);
+    const Span expected = inkColumns(alone, 0, alone.height() - 1);
+    ASSERT_FALSE(expected.empty());
+    const Span found = inkColumns(wide, 0, wide.height() - 1);
+    EXPECT_NEAR(found.left, expected.left, 1);
+    EXPECT_NEAR(found.right, expected.right, 1);
+}
+
 TEST(MetafileText, UnderlineAndStrikeOutFollowTheAlignedText)
 {
     struct Case {

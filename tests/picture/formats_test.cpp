@@ -9,15 +9,14 @@
 #include "platform/picture/picturedecoder.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QImageWriter>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <tuple>
 
 using picturetest::meanDifference;
@@ -242,9 +241,13 @@ TEST(NewFormats, FilesReadWhenDecodedAndRefusedWhenChangedSince)
     ASSERT_TRUE(dir.isValid());
     const QImage picture = fixture::quadrants(96, 64);
     const QImage other = fixture::quadrants(64, 96);
-    const auto write = [](const QString& path, const QByteArray& bytes) {
+    // Each version gets a modification time of its own, set rather than
+    // waited for; a millisecond apart is apart.
+    const QDateTime first = QDateTime::fromSecsSinceEpoch(1700000000);
+    const auto write = [&first](const QString& path, const QByteArray& bytes, int msLater = 0) {
         QFile file(path);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+               file.flush() && file.setFileTime(first.addMSecs(msLater), QFileDevice::FileModificationTime);
     };
     const struct {
         const char* extension;
@@ -273,8 +276,7 @@ TEST(NewFormats, FilesReadWhenDecodedAndRefusedWhenChangedSince)
             ASSERT_TRUE(write(path, c.bytes)) << c.extension;
             PictureDecoder decoder;
             ASSERT_TRUE(decoder.open(path).ok()) << c.extension;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            ASSERT_TRUE(write(path, replacement)) << c.extension;
+            ASSERT_TRUE(write(path, replacement, 1)) << c.extension;
             const DecodedPicture stale = decoder.decode({48, 32});
             EXPECT_EQ(stale.status.failure, PictureFailure::Unreadable) << c.extension;
             EXPECT_TRUE(stale.image.isNull()) << c.extension;

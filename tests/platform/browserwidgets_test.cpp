@@ -1,4 +1,5 @@
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
+#include "platform/paths.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QListWidgetItem>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,85 @@ TEST(FileListBox, AFolderThatCannotBeListedLeavesTheBrowserWhereItWas)
         EXPECT_EQ(folders.directory(), oldFolder) << m.what;
         EXPECT_EQ(QDir::currentPath(), oldFolder) << m.what;
     }
+}
+
+// A folder that has gone gives way to the nearest one above it that can be
+// entered; one that is there stays.
+TEST(NearestFolder, TheFolderItselfOrTheNearestAboveThatIsThere)
+{
+    QTemporaryDir dir;
+    const QString top = QDir::cleanPath(dir.path());
+    ASSERT_TRUE(QDir().mkpath(top + "/a/b"));
+    testsupport::writeFile(top + "/a/file.txt", "x");
+    struct Case {
+        QString folder;
+        QString nearest;
+    };
+    const Case cases[] = {
+        {top + "/a/b", top + "/a/b"},
+        {top + "/a/b/", top + "/a/b"},
+        {top + "/a/gone", top + "/a"},
+        {top + "/a/gone/deeper/still", top + "/a"},
+        {top + "/a/file.txt", top + "/a"},
+        {top + "/a/file.txt/x", top + "/a"},
+        {top + "/a/b/../gone", top + "/a"},
+        {"/", "/"},
+        {"/no-such-folder-here/at/all", "/"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(paths::nearestFolder(c.folder), c.nearest) << c.folder.toStdString();
+    }
+    if (::geteuid() != 0) {
+        // Root enters any folder; an ordinary user cannot list this one.
+        ASSERT_TRUE(QFile::setPermissions(top + "/a/b", QFileDevice::WriteOwner));
+        EXPECT_EQ(paths::nearestFolder(top + "/a/b"), top + "/a");
+        QFile::setPermissions(top + "/a/b", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+// A link to a folder already on the path (a parent, or the folder itself)
+// is shown, and leads back to that folder instead of nesting for ever.
+TEST(DirectoryListBox, ALinkThatLoopsIsShownButNotDescendedInto)
+{
+    QTemporaryDir dir;
+    const QString top = QDir::cleanPath(dir.path());
+    ASSERT_TRUE(QDir().mkpath(top + "/a/b"));
+    ASSERT_TRUE(QDir().mkpath(top + "/a/c"));
+    ASSERT_EQ(::symlink("../..", QFile::encodeName(top + "/a/b/up").constData()), 0);
+    ASSERT_EQ(::symlink(".", QFile::encodeName(top + "/a/b/self").constData()), 0);
+    ASSERT_EQ(::symlink("../c", QFile::encodeName(top + "/a/b/side").constData()), 0);
+    ASSERT_EQ(::symlink("/", QFile::encodeName(top + "/a/b/root").constData()), 0);
+
+    TDirectoryListBox folders;
+    folders.setDirectory(top + "/a/b");
+    const auto rowOf = [&folders](const QString& name) {
+        const QList<QListWidgetItem*> found = folders.findItems(name, Qt::MatchExactly);
+        return found.isEmpty() ? -1 : folders.row(found.last());
+    };
+    struct Case {
+        const char* name;
+        QString leadsTo;
+    };
+    const Case cases[] = {
+        {"up", top},
+        {"self", top + "/a/b"},
+        {"root", "/"},
+        {"side", top + "/a/b/side"},   // no loop: entered like any folder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folders.setDirectory(top + "/a/b");
+        const int row = rowOf(c.name);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(folders.pathOf(row), c.leadsTo);
+        emit folders.itemActivated(folders.item(row));
+        EXPECT_EQ(folders.directory(), c.leadsTo);
+    }
+    // Entered once through the loop, the path does not grow on the next turn.
+    folders.setDirectory(top + "/a/b/up/a/b");
+    const int again = rowOf("up");
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(folders.pathOf(again), top);
 }
 
 TEST(DriveComboBox, AVolumeMountedLaterAppearsWhenTheBoxOpens)

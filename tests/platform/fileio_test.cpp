@@ -2,8 +2,8 @@
 // cipher's file run put a file on disk: content synced before the rename,
 // folder synced after it. The order is watched by standing in for fsync and
 // rename in this program (the libraries under test are linked into it).
-#include "platform/einouterror.h"
-#include "platform/fileio/fileio.h"
+#include "base/einouterror.h"
+#include "base/fileio.h"
 #include "platform/registry/registry.h"
 
 #include "cryptotest.h"

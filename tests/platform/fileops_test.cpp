@@ -143,3 +143,56 @@ TEST(RenameNoReplace, NeverReplacesAnExistingFile)
     EXPECT_TRUE(fileops::DeleteFile(b));
     EXPECT_FALSE(fileops::DeleteFile(b));
 }
+
+// A new name stays in its folder: whatever would reach another folder, or
+// name the folder itself, is refused and nothing moves.
+TEST(RenameInFolder, ANameThatLeavesTheFolderIsRefused)
+{
+    using fileops::NameFault;
+    struct Case {
+        QString name;
+        NameFault fault;
+    };
+    const Case cases[] = {
+        {"b.jpg", NameFault::None},
+        {"-x y.jpg", NameFault::None},
+        {"..b.jpg", NameFault::None},
+        {"b..", NameFault::None},
+        {"...", NameFault::None},
+        {" ", NameFault::None},
+        {"", NameFault::Empty},
+        {".", NameFault::DotName},
+        {"..", NameFault::DotName},
+        {"../escaped.jpg", NameFault::Separator},
+        {"../Vault/x.webp", NameFault::Separator},
+        {"sub/x.jpg", NameFault::Separator},
+        {"/tmp/x.jpg", NameFault::Separator},
+        {"x.jpg/", NameFault::Separator},
+        {QStringLiteral("x.jpg") + QChar(0) + QStringLiteral("/../y"), NameFault::Separator},
+    };
+    QTemporaryDir top;
+    const QString folder = top.path() + "/in";
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    ASSERT_TRUE(QDir().mkpath(top.path() + "/Vault"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(fileops::CheckName(c.name), c.fault);
+        const QString from = folder + "/a.jpg";
+        writeText(from, "picture");
+        const int result = fileops::RenameInFolder(from, c.name);
+        if (c.fault == NameFault::None) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(readText(folder + "/" + c.name), "picture");
+            EXPECT_FALSE(QFile::exists(from));
+            QFile::remove(folder + "/" + c.name);
+        } else {
+            EXPECT_EQ(result, EINVAL);
+            EXPECT_EQ(readText(from), "picture");
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"a.jpg"}));
+            EXPECT_TRUE(QDir(folder + "/sub").isEmpty());
+            EXPECT_TRUE(QDir(top.path() + "/Vault").isEmpty());
+            EXPECT_EQ(QDir(top.path()).entryList(QDir::Files), QStringList());
+        }
+    }
+    EXPECT_EQ(fileops::RenameInFolder(QString(), "b.jpg"), ENOENT);
+}

@@ -1,4 +1,4 @@
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 #include "platform/registry/registry.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The store's file: read once, written once per batch, never half written,
 // and a file that cannot be used reported once while the run goes on.
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 #include "platform/registry/registry.h"
 
 #include <QDir>
@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -142,8 +144,19 @@ TEST_F(RegStoreTest, AWriterThatCameBetweenKeepsItsChangesUnderABatch)
 TEST_F(RegStoreTest, AKillDuringASaveLeavesTheOldOrTheNewWholeSet)
 {
     constexpr int kValues = 42;
+    // The kill moments come from a seed that is printed, and can be given
+    // back through VELMORA_KILL_SEED to repeat a failure.
+    const QByteArray given = qgetenv("VELMORA_KILL_SEED");
+    bool givenValid = false;
+    const quint32 given32 = given.toUInt(&givenValid);
+    const quint32 seed = givenValid ? given32 : QRandomGenerator::global()->generate();
+    std::printf("kill moments from VELMORA_KILL_SEED=%u\n", seed);
+    std::fflush(stdout);   // not again from the children
+    RecordProperty("kill_seed", std::to_string(seed));
+    QRandomGenerator moments(seed);
     Registry(store).openKey(kOptions, true);
     for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("VELMORA_KILL_SEED=" + std::to_string(seed));
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -158,7 +171,7 @@ TEST_F(RegStoreTest, AKillDuringASaveLeavesTheOldOrTheNewWholeSet)
                 batch.commit();
             }
         }
-        ::usleep(useconds_t(20000 + QRandomGenerator::global()->bounded(60000)));
+        ::usleep(useconds_t(20000 + moments.bounded(60000)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -1,6 +1,6 @@
 // The browser's controls on their own: the file list's mask matcher and the
 // drive box.
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
@@ -117,13 +117,34 @@ TEST_F(DriveBoxTest, ChoosingADriveReturnsToItsLastFolder)
     EXPECT_EQ(dirs.directory(), deep) << "the folder last shown on that drive";
     EXPECT_EQ(files.directory(), deep);
 
-    // The last folder of a drive has gone: the error leaves, and the box
-    // still names the drive where the lists are.
+    // The last folder of a drive has gone: the drive leads to the nearest
+    // folder above it, every time.
     choose(home);
     ASSERT_TRUE(QDir(deep).removeRecursively());
-    EXPECT_THROW(choose("/"), EInOutError);
-    EXPECT_EQ(box.drive(), home);
-    EXPECT_EQ(dirs.directory(), QDir::cleanPath(home));
+    for (int turn = 0; turn < 2; ++turn) {
+        choose("/");
+        EXPECT_EQ(dirs.directory(), QDir::cleanPath(tmp.path()));
+        EXPECT_EQ(files.directory(), QDir::cleanPath(tmp.path()));
+        EXPECT_EQ(box.drive(), "/");
+        choose(home);
+        EXPECT_EQ(box.drive(), home);
+    }
+}
+
+// A drive whose own root has gone (a volume taken away) cannot be entered:
+// the error leaves, and the box still names the drive where the lists are.
+TEST_F(DriveBoxTest, ADriveThatHasGoneRaisesTheErrorAndStaysWhereItWas)
+{
+    const QString volume = QDir::cleanPath(tmp.path() + "/volume");
+    ASSERT_TRUE(QDir().mkpath(volume + "/photos"));
+    box.setDriveSource([volume] { return QStringList{QDir::rootPath(), volume}; });
+    dirs.setDirectory(volume + "/photos");
+    EXPECT_EQ(box.drive(), volume);
+    dirs.setDirectory(tmp.path());
+    ASSERT_TRUE(QDir(volume).removeRecursively());
+    EXPECT_THROW(choose(volume), EInOutError);
+    EXPECT_EQ(box.drive(), "/");
+    EXPECT_EQ(dirs.directory(), QDir::cleanPath(tmp.path()));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "viewer/filekind.h"
+#include "lib/view/filekind.h"
 #include "viewer/viewpane.h"
 
 #include "controls/timage.h"
@@ -184,6 +184,33 @@ TEST_F(VlmRender, FittedPictureIsSeenWhole)
     }
     EXPECT_GE(blueRows, 4) << "the picture's bottom was cut off";
     EXPECT_EQ(png.pixelColor(png.width() - 4, 100), png.pixelColor(png.width() - 4, 4)) << "pane colour right of it";
+}
+
+// The PNG shows what the pane shows: a picture larger than the pane ends at
+// the fill area, short of the frame and the scroll bars' corner.
+TEST_F(VlmRender, ThePictureEndsAtTheFillArea)
+{
+    const QColor red(255, 0, 0);
+    QImage picture(900, 700, QImage::Format_RGB32);
+    picture.fill(red);
+    ASSERT_TRUE(picture.save(dir.path() + "/large.bmp"));
+    const QString out = dir.path() + "/out.png";
+    ASSERT_EQ(vlm({"--size", "300x200", dir.path() + "/large.bmp", out}).status, 0);
+    const QImage png(out);
+    ASSERT_EQ(png.size(), QSize(300, 200));
+    // The same pane here gives the fill area.
+    TViewPane pane;
+    pane.resize(300, 200);
+    ASSERT_TRUE(pane.showPicture(dir.path() + "/large.bmp", false, true).loaded);
+    const QRect fill = pane.fillArea();
+    int outside = 0;
+    for (int y = 0; y < png.height(); ++y) {
+        for (int x = 0; x < png.width(); ++x) {
+            outside += !fill.contains(x, y) && png.pixelColor(x, y) == red ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(png.pixelColor(fill.center()), red);
+    EXPECT_EQ(outside, 0);
 }
 
 TEST_F(VlmRender, ReportsWhatItCannotShow)

@@ -258,6 +258,26 @@ TEST(RtfTables, CellsAfterANestedRowEndInItsPropertiesAreShown)
     EXPECT_EQ(RtfReader::plainText(wrap(body)), "before\nA\n\nx\ny\nz\nw\nB\nafter");
 }
 
+// A cell end inside the properties ends them too: the text after it, in a
+// group its writer never closed, is a cell of the nested row.
+TEST(RtfTables, TextAfterACellEndInUnclosedPropertiesIsShown)
+{
+    const QByteArray body =
+        "before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell"
+        "\\pard\\intbl\\itap2 x{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestcell y\\nestcell\\nestrow"
+        "\\pard\\intbl\\itap1 B\\cell\\row\\pard after\\par";
+    const auto document = load(wrap(body));
+    const auto outer = tablesIn(document->rootFrame());
+    ASSERT_EQ(outer.size(), 1u);
+    const auto inner = tablesIn(outer.front());
+    ASSERT_EQ(inner.size(), 1u);
+    ASSERT_EQ(inner.front()->rows(), 1);
+    ASSERT_EQ(inner.front()->columns(), 2);
+    EXPECT_EQ(cellText(inner.front(), 0, 0), "x");
+    EXPECT_EQ(cellText(inner.front(), 0, 1), "y");
+    EXPECT_EQ(RtfReader::plainText(wrap(body)), "before\nA\n\nx\ny\nB\nafter");
+}
+
 TEST(RtfPictures, PngAndJpegShowAtTheirGoalSize)
 {
     QImage image(4, 3, QImage::Format_RGB32);

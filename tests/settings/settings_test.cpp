@@ -50,6 +50,7 @@ TEST_F(SettingsValueTest, SavedValuesLoadBackAndOptionsKeepTheirOrder)
     changed.Loop = true;
     changed.Stretch = true;
     changed.Aspect = false;
+    changed.CipherFormat = 1;
     changed.Left = -20;
     changed.Top = 5;
     changed.Width = 1024;
@@ -69,7 +70,7 @@ TEST_F(SettingsValueTest, SavedValuesLoadBackAndOptionsKeepTheirOrder)
     Registry options;
     options.openKey(kOptionsKey, false);
     EXPECT_EQ(options.valueNames(), QStringList({"SlideDelay", "InactiveDelay", "DeleteMode", "Loop", "Stretch",
-                                                 "Aspect", "LastFolder", "ViewMode"}));
+                                                 "Aspect", "LastFolder", "ViewMode", "CipherFormat"}));
 }
 
 struct LoadCase {

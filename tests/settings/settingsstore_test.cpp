@@ -34,7 +34,9 @@ TEST_F(SettingsStoreTest, FirstRunWritesExactlyTheDefaults)
     Registry options;
     ASSERT_TRUE(options.openKey(kOptionsKey, false));
     EXPECT_EQ(options.valueNames(), QStringList({"SlideDelay", "InactiveDelay", "ViewMode", "DeleteMode", "LastFolder",
-                                                 "PassPhrase", "Loop", "Stretch", "Aspect"}));
+                                                 "PassPhrase", "Loop", "Stretch", "Aspect", "CipherFormat"}));
+    // New enciphered files are of the legacy format until the person chooses.
+    EXPECT_EQ(options.readInteger("CipherFormat"), 0);
     EXPECT_EQ(options.readInteger("SlideDelay"), 3);
     EXPECT_EQ(options.readInteger("InactiveDelay"), 15);
     EXPECT_EQ(options.readInteger("ViewMode"), 1);

@@ -3,21 +3,30 @@
 
 #include "viewerfixture.h"
 
+#include "base/einouterror.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
 #include "dialogs/favform.h"
-#include "dialogs/favouritesstore.h"
 #include "dialogs/passform.h"
 #include "dialogs/selfolder.h"
-#include "platform/einouterror.h"
+#include "lib/favourites/favouritesstore.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
 
+#include <QComboBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+#include <QImage>
 #include <QTimer>
 
 namespace {
@@ -92,6 +101,11 @@ protected:
             list->insertItem(0, outputFolder);
             list->setCurrentRow(0);
             select->DeleteCheckBox->setChecked(tickDelete);
+            formatOffered = !select->FormatComboBox->isHidden();
+            presetFormat = select->FormatComboBox->currentIndex();
+            if (chooseFormat >= 0) {
+                select->FormatComboBox->setCurrentIndex(chooseFormat);
+            }
             return QDialog::Accepted;
         }
         return QDialog::Rejected;
@@ -130,6 +144,9 @@ protected:
     bool acceptOutput = true;
     bool tickDelete = false;
     bool presetDelete = false;
+    int chooseFormat = -1;   // the format picked in the dialog; -1 leaves it
+    bool formatOffered = false;
+    int presetFormat = -1;
     int dialogsShown = 0;
     int passDialogsShown = 0;
     QList<QMessageBox::StandardButton> answers;
@@ -177,6 +194,34 @@ TEST_F(BatchTest, EightFilesShowTheirPercentagesAndEachAnswerCounts)
     EXPECT_TRUE(form->DirectoryListBox1->isEnabled());
     EXPECT_FALSE(form->StopButton->isEnabled());
     EXPECT_FALSE(form->FilesRecycled);
+}
+
+TEST_F(BatchTest, TheFormatChosenInTheDialogIsUsedAndRemembered)
+{
+    startIn({"a.txt"});
+    outputFolder = folder("out");
+    EXPECT_EQ(form->CurrentSettings.CipherFormat, 0);
+    chooseFormat = 1;
+    form->EncryptButtonClick();
+    EXPECT_TRUE(formatOffered);
+    EXPECT_EQ(presetFormat, 0) << ".kqf unless chosen";
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(readAll(folder("out/a.txt.age")).left(22), "age-encryption.org/v1\n");
+    EXPECT_FALSE(QFile::exists(folder("out/a.txt.kqf")));
+    EXPECT_EQ(form->CurrentSettings.CipherFormat, 1);
+
+    // The next encipher command starts from the remembered choice.
+    chooseFormat = -1;
+    form->SelAllButtonClick();
+    QFile::remove(folder("out/a.txt.age"));
+    form->EncryptButtonClick();
+    EXPECT_EQ(presetFormat, 1);
+    EXPECT_TRUE(QFile::exists(folder("out/a.txt.age")));
+
+    // Deciphering has nothing to choose.
+    form->DirectoryListBox1->setDirectory(folder("out"));
+    form->DecryptButtonClick();
+    EXPECT_FALSE(formatOffered);
 }
 
 TEST_F(BatchTest, DeleteChosenRecyclesEachInputAndDecipheringBringsThemBack)
@@ -388,6 +433,122 @@ TEST_F(BatchTest, ClosingDuringABatchWaitsForTheFileInHand)
     EXPECT_TRUE(form->isVisible()) << "still open while the file was in hand";
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible()) << "closed once the batch ended";
+}
+
+} // namespace
+
+namespace {
+
+// What the window does with input between the files of a batch: nothing
+// that ends the batch early. The input comes when the batch first lets the
+// window run, before its first file.
+TEST_F(BatchTest, InputDuringABatchLeavesItsFilesToIt)
+{
+    struct Case {
+        const char* input;
+        std::function<void()> give;
+        QStringList written;
+        QString status;
+    };
+    const QStringList all{"a.txt.kqf", "b.txt.kqf", "c.txt.kqf"};
+    const Case cases[] = {
+        // A press on the window's own surface (the empty part of the
+        // toolbar row on a desktop) reaches its mouse handler.
+        {"a left click on the window's own surface", [this] { form->FormMouseDown(Qt::LeftButton); }, all,
+         "Completed"},
+        {"Enter, while Stop is on for the batch",
+         [this] {
+             ASSERT_TRUE(form->StopButton->isEnabled());
+             QTest::keyClick(form->FileListBox1, Qt::Key_Return);
+             EXPECT_FALSE(form->Timer1.isActive()) << "no slide show resumed";
+         },
+         all, "Completed"},
+        {"a file dropped on the window",
+         [this] {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(folder("elsewhere/photo.bmp"))});
+             QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(form.get(), &enter);
+             QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+             QCoreApplication::sendEvent(form.get(), &drop);
+         },
+         all, "Completed"},
+        // The user may still take a file out of the batch: it is then not
+        // a completed one.
+        {"the last file deselected",
+         [this] { form->FileListBox1->setSelected(2, false); },
+         {"a.txt.kqf", "b.txt.kqf"}, "Stopped: 2 of 3 files done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder("in"));
+        QDir().mkpath(folder("out"));
+        QDir().mkpath(folder("elsewhere"));
+        QImage(8, 8, QImage::Format_RGB32).save(folder("elsewhere/photo.bmp"), "BMP");
+        startIn({"a.txt", "b.txt", "c.txt"});
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        outputFolder = folder("out");
+        // A show paused at its end: resumed, its next tick would end it and
+        // clear the selection.
+        form->Timer1.setInterval(0);
+        form->SlideIndex = 3;
+        QTimer::singleShot(0, form.get(), [&c] { c.give(); });
+        form->EncryptButtonClick();
+        EXPECT_EQ(QDir(folder("out")).entryList(QDir::Files), c.written);
+        EXPECT_EQ(form->StatusBar->Text(), c.status);
+        EXPECT_EQ(form->DirectoryListBox1->directory(), QDir::cleanPath(folder("in")));
+        EXPECT_TRUE(form->TTypeButton->isChecked());
+        finish();
+    }
+}
+
+// The selection count follows what the batch deselected, whichever way it
+// ended.
+TEST_F(BatchTest, TheSelectionCountFollowsEveryBatch)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        int selected;
+    };
+    const Case cases[] = {
+        {"enciphered", [this] { form->EncryptButtonClick(); }, 0},
+        {"stopped after the first",
+         [this] {
+             makeFile(folder("out/a.txt.kqf"), "old");
+             answers = {QMessageBox::Yes};
+             onQuestion = [this] { form->StopButton->trigger(); };
+             form->EncryptButtonClick();
+         },
+         2},
+        {"deciphered",
+         [this] {
+             form->EncryptButtonClick();
+             form->DirectoryListBox1->setDirectory(folder("out"));
+             form->EncryptedFilesMenuClick();
+             form->SelAllButtonClick();
+             outputFolder = folder("back");
+             form->DecryptButtonClick();
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder("in"));
+        QDir().mkpath(folder("out"));
+        QDir().mkpath(folder("back"));
+        answers.clear();
+        onQuestion = nullptr;
+        startIn({"a.txt", "b.txt", "c.txt"});
+        outputFolder = folder("out");
+        c.run();
+        EXPECT_EQ(form->FileListBox1->selCount(), c.selected);
+        EXPECT_EQ(form->FilesLabel->text(), QStringLiteral("%1 files selected of 3").arg(c.selected));
+        finish();
+    }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "viewerfixture.h"
 
+#include "base/einouterror.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
-#include "platform/einouterror.h"
+#include "platform/widgets/application.h"
 #include "platform/widgets/directorylistbox.h"
+#include "platform/widgets/driveboxes.h"
 #include "platform/widgets/filelistbox.h"
 #include "viewer/viewpane.h"
 
@@ -14,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -292,6 +296,63 @@ TEST_F(BrowserTest, ARelativeCommandLinePathIsTheStartFoldersFile)
     start({"missing.txt"});
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.contains(folder("here") + "/missing.txt")) << messages[0].text.toStdString();
+}
+
+// The browsed folder is removed: the browser falls back to the nearest
+// folder above it, in the kind chosen, and every drive stays within reach.
+TEST_F(BrowserTest, AFolderRemovedWhileBrowsedFallsBackToTheNearestFolderAbove)
+{
+    makeFiles("photos", {"p.jpg", "p.txt"});
+    makeFiles("photos/deep", {"a.jpg", "a.txt"});
+    makeFiles("photos/other", {"o.jpg"});
+    start();
+    const QString drive = QDir::cleanPath(home.path());
+    form->DriveComboBox1->setDriveSource([drive] { return QStringList{QDir::rootPath(), drive}; });
+    const auto choose = [this](const QString& root) {
+        const int index = form->DriveComboBox1->findData(root);
+        ASSERT_GE(index, 0) << root.toStdString();
+        form->DriveComboBox1->setCurrentIndex(index);
+        emit form->DriveComboBox1->activated(index);
+    };
+    // What escapes a command reaches the application's handler.
+    const auto command = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (...) {
+            TApplication::instance()->handleException(std::current_exception());
+        }
+    };
+
+    form->DirectoryListBox1->setDirectory(folder("photos/deep"));
+    ASSERT_TRUE(QDir(folder("photos/deep")).removeRecursively());
+    command([this] { form->TextFilesMenuClick(); });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "That Drive is not available.");
+    EXPECT_EQ(form->FileListBox1->directory(), folder("photos"));
+    EXPECT_EQ(form->DirectoryListBox1->directory(), folder("photos"));
+    EXPECT_EQ(QDir::currentPath(), folder("photos"));
+    EXPECT_TRUE(form->TextFilesMenu->isChecked());
+    EXPECT_EQ(form->FileListBox1->items(), QStringList({"p.txt"})) << "in the kind chosen";
+    EXPECT_EQ(form->DriveComboBox1->drive(), drive);
+
+    // Each drive-box entry leads somewhere, every time.
+    messages.clear();
+    for (int turn = 0; turn < 2; ++turn) {
+        command([&] { choose(QDir::rootPath()); });
+        EXPECT_EQ(form->FileListBox1->directory(), QDir::rootPath());
+        command([&] { choose(drive); });
+        EXPECT_EQ(form->FileListBox1->directory(), folder("photos"));
+    }
+
+    // The last folder of the home entry goes while another drive is browsed.
+    form->ImageFilesMenuClick();
+    form->DirectoryListBox1->setDirectory(folder("photos/other"));
+    command([&] { choose(QDir::rootPath()); });
+    ASSERT_TRUE(QDir(folder("photos/other")).removeRecursively());
+    command([&] { choose(drive); });
+    EXPECT_EQ(form->FileListBox1->directory(), folder("photos"));
+    EXPECT_EQ(form->FileListBox1->items(), QStringList({"p.jpg"}));
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
 }
 
 TEST_F(BrowserTest, AFolderThatCannotBeEnteredRaisesTheInputOutputError)

@@ -9,12 +9,16 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QWheelEvent>
+
+#include <functional>
 
 namespace {
 
@@ -109,10 +113,12 @@ TEST_F(DisplayTest, NaturalSizeScrollRangesFollowTheWindow)
     const QString large = picture("large.bmp", {1000, 800});
     startIn();
     form->ShowFile(small);
-    form->ShowFile(large);
-    // The ranges were set for the picture shown before.
     EXPECT_EQ(form->HScrollBar->maximum(), 13);
     EXPECT_EQ(form->VScrollBar->maximum(), 13);
+    // The ranges are the picture's own at once, not the one's before it.
+    form->ShowFile(large);
+    EXPECT_EQ(form->HScrollBar->maximum(), 125);
+    EXPECT_EQ(form->VScrollBar->maximum(), 100);
     form->ResetImage();   // the window is about to move or resize
     EXPECT_EQ(form->HScrollBar->maximum(), 125);
     EXPECT_EQ(form->VScrollBar->maximum(), 100);
@@ -213,6 +219,71 @@ TEST_F(DisplayTest, UnknownPictureIsReportedAndTheViewCleared)
     }
 }
 
+// A picture that does not load after a good one: nothing of the good one
+// stays on screen under the new name, not even while the message is open.
+TEST_F(DisplayTest, AFailedPictureLeavesNothingOfThePreviousOne)
+{
+    const QString good = picture("good.jpg", {50, 50});
+    const QString twelveBit = folder() + "/twelve-bit.jpg";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_CORPUS_DIR "/jpeg/ljt_monkey12.jpg"), twelveBit));
+    const QString bmpAsJpg = picture("really-a-bitmap.jpg", {50, 50}, "BMP");
+    const QString cut = textFile("cut.bmp", "BM\x10");
+    const QString gone = folder() + "/gone.jpg";
+    startIn();
+    bool pictureAtMessage = false;
+    MessageHook = [&](const QString& text, QMessageBox::Icon icon) {
+        messages.push_back({text, icon});
+        pictureAtMessage = form->Image1->hasPicture() || !form->Image1->pixels().isNull();
+        return answer;
+    };
+    for (const QString& bad : {twelveBit, bmpAsJpg, cut, gone}) {
+        SCOPED_TRACE(bad.toStdString());
+        form->ShowFile(good);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form->Image1->hasPicture());
+        ASSERT_FALSE(form->Image1->pixels().isNull());
+        messages.clear();
+        form->ShowFile(bad);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+        EXPECT_FALSE(pictureAtMessage) << "the previous picture was still there";
+        EXPECT_FALSE(form->Image1->hasPicture());
+        EXPECT_EQ(form->StatusBar->Text(), "File: " + QFileInfo(bad).fileName());
+    }
+}
+
+// A slide that does not load is said in the status bar, once, beside its
+// name; no box halts the show, which goes on to the next slide and ends.
+TEST_F(DisplayTest, ASlideThatFailsDoesNotHaltTheShow)
+{
+    picture("a.bmp", {20, 20}, "BMP");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_CORPUS_DIR "/jpeg/ljt_monkey12.jpg"), folder() + "/b.jpg"));
+    picture("c.bmp", {20, 20}, "BMP");
+    startIn();
+    form->CurrentSettings.Loop = false;
+    form->SelAllButtonClick();
+    form->SlideShowButtonClick();
+    EXPECT_TRUE(form->Image1->hasPicture());
+    QStringList statuses;
+    std::vector<bool> shown;
+    for (int tick = 0; tick < 6 && form->Timer1.isActive(); ++tick) {
+        form->Timer1Timer();
+        QCoreApplication::processEvents();
+        statuses.append(form->StatusBar->Text());
+        shown.push_back(form->Image1->hasPicture());
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+    ASSERT_GE(statuses.size(), 3);
+    EXPECT_EQ(statuses[0], "File: b.jpg - Error: Unknown picture format");
+    EXPECT_FALSE(shown[0]) << "the view is cleared";
+    EXPECT_EQ(statuses[1], "File: c.bmp");
+    EXPECT_TRUE(shown[1]) << "the show went on";
+    EXPECT_EQ(statuses.filter("Unknown picture format").size(), 1) << statuses.join(" | ").toStdString();
+    EXPECT_EQ(statuses.last(), "Completed");
+    EXPECT_FALSE(form->Timer1.isActive());
+}
+
 TEST_F(DisplayTest, AFolderWhoseFirstPictureFailsDoesNotLoop)
 {
     picture("a-broken.jpg", {20, 20}, "BMP");
@@ -243,6 +314,71 @@ TEST_F(DisplayTest, InactivityTimerStartsWithTheFirstDisplayOnly)
     EXPECT_FALSE(form->Image1->hasPicture());
     EXPECT_FALSE(form->Timer2.isActive());
     EXPECT_EQ(form->FileListBox1->selCount(), 1) << "the selection stays";
+}
+
+// The period runs from the last thing the person did in the window: keys,
+// clicks, the wheel and drags restart it; it is never started by them.
+TEST_F(DisplayTest, InactivityPeriodRestartsWithThePersonsActivity)
+{
+    QByteArray lines;
+    for (int i = 0; i < 400; ++i) {
+        lines += "a line of the note to scroll through\n";
+    }
+    const QString note = textFile("note.txt", lines);
+    startIn();
+    form->Timer2.setTimerType(Qt::PreciseTimer);
+    form->Timer2.setInterval(10000);
+    const auto wheel = [](QWidget* w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &event);
+    };
+    const struct Activity {
+        const char* name;
+        std::function<void()> act;
+    } activities[] = {
+        {"a key in the text", [&] { QTest::keyClick(form->Memo1, Qt::Key_PageDown); }},
+        {"a click in the text", [&] { QTest::mouseClick(form->Memo1->viewport(), Qt::LeftButton); }},
+        {"the wheel", [&] { wheel(form->Memo1->viewport()); }},
+        {"a click on a scroll bar", [&] { QTest::mouseClick(form->Memo1->verticalScrollBar(), Qt::LeftButton); }},
+        {"a selection dragged on",
+         [&] {
+             QMouseEvent move(QEvent::MouseMove, QPointF(40, 40), form->Memo1->viewport()->mapToGlobal(QPointF(40, 40)),
+                              Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(form->Memo1->viewport(), &move);
+         }},
+    };
+    for (const Activity& a : activities) {
+        form->ShowFile(note);
+        ASSERT_TRUE(form->Timer2.isActive()) << a.name;
+        QTest::qWait(150);
+        const int left = form->Timer2.remainingTime();
+        a.act();
+        EXPECT_TRUE(form->Timer2.isActive()) << a.name;
+        EXPECT_GT(form->Timer2.remainingTime(), left + 100) << a.name << " restarts the period";
+    }
+    form->ClearImageButtonClick();
+    ASSERT_FALSE(form->Timer2.isActive());
+    for (const Activity& a : activities) {
+        a.act();
+        EXPECT_FALSE(form->Timer2.isActive()) << a.name << " does not start it";
+    }
+}
+
+// A name with control characters is shown escaped, on one line: in the
+// status bar and in a message that names the file.
+TEST_F(DisplayTest, NamesWithControlCharactersShowOnOneLine)
+{
+    const QString photo = picture(QStringLiteral("two\nlines\x1B.jpg"), {20, 20});
+    startIn();
+    form->ShowFile(photo);
+    EXPECT_EQ(form->StatusBar->Text(), "File: two\\nlines\\x1B.jpg");
+    messages.clear();
+    form->ShowFile(folder() + QStringLiteral("/gone\r\n.txt"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains("gone\\r\\n.txt")) << messages[0].text.toStdString();
+    EXPECT_EQ(form->StatusBar->Text(), "File: gone\\r\\n.txt");
 }
 
 TEST_F(DisplayTest, ClearViewEmptiesTheViewAndTheSelection)

@@ -1,6 +1,6 @@
 // Alone in its program, with the plain test main: nothing of the toolkit has
 // run when the test starts, as at the program's start.
-#include "viewer/earlydecode.h"
+#include "lib/view/earlydecode.h"
 
 #include <QCoreApplication>
 #include <QFile>

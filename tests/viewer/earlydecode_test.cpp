@@ -1,4 +1,4 @@
-#include "viewer/earlydecode.h"
+#include "lib/view/earlydecode.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "viewerfixture.h"
 
 #include "controls/timage.h"
+#include "crypto/agefile.h"
 #include "crypto/blowunit.h"
 #include "crypto/passstore.h"
 #include "platform/paths.h"
@@ -11,6 +12,7 @@
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/strings.h"
+#include "viewer/showfile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -313,3 +315,91 @@ TEST_F(EncipheredDisplayTest, EveryWayToTheViewDeciphers)
 }
 
 } // namespace
+
+namespace {
+
+// An age file of plain under phrase in the files folder, at a low work
+// factor so that each derivation is quick.
+QString ageFile(const QString& path, const QByteArray& plain, const QString& phrase = kPhrase)
+{
+    const QByteArray utf8 = phrase.toUtf8();
+    AgeWriter writer(std::span(reinterpret_cast<const std::uint8_t*>(utf8.constData()), std::size_t(utf8.size())), 4);
+    const std::vector<std::uint8_t> file =
+        writer.encipher(std::span(reinterpret_cast<const std::uint8_t*>(plain.constData()), std::size_t(plain.size())));
+    testsupport::writeFile(path, QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+    return path;
+}
+
+} // namespace
+
+TEST_F(EncipheredDisplayTest, AgeFilesShowEveryKindAndRefuseWrongOrDamaged)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi rich notes from age}";
+    const QString photo = ageFile(folder("photo.png.age"), pictureBytes({33, 21}, "PNG"));
+    const QString diary = ageFile(folder("diary.txt.age"), "Dear diary, age kept this.");
+    const QString letter = ageFile(folder("letter.rtf.age"), rtf);
+    // The content decides: an age file named ".kqf" is read as age.
+    const QString renamed = ageFile(folder("renamed.txt.kqf"), "renamed but still age");
+    startWithPassPhrase();
+    form->ShowFile(photo);
+    EXPECT_EQ(form->Image1->pictureSize(), QSize(33, 21));
+    form->ShowFile(diary);
+    EXPECT_EQ(form->Memo1->toPlainText(), "Dear diary, age kept this.");   // exact length, no padding
+    form->ShowFile(letter);
+    EXPECT_TRUE(form->RichEdit1->toPlainText().contains("rich notes from age"));
+    form->ShowFile(renamed);
+    EXPECT_EQ(form->Memo1->toPlainText(), "renamed but still age");
+    EXPECT_TRUE(shownMessages().empty());
+
+    // A damaged file (a payload byte flipped) and a ".age" without the age
+    // header are named as damaged; a wrong pass phrase gives the picture
+    // message, for every kind, and shows nothing.
+    QByteArray flipped = testsupport::readFile(diary);
+    flipped[flipped.size() - 3] = char(flipped[flipped.size() - 3] ^ 0x01);
+    const QString damaged = folder("damaged.txt.age");
+    testsupport::writeFile(damaged, flipped);
+    const QString headless = folder("headless.txt.age");
+    testsupport::writeFile(headless, "not an age file at all, just text");
+    const QString wrong = viewing::pictureNotDeciphered();
+    struct Case {
+        QString path;
+        QString phrase;
+        QString message;
+    };
+    const Case cases[] = {
+        {damaged, kPhrase, viewing::fileDamaged(damaged)},
+        {headless, kPhrase, viewing::fileDamaged(headless)},
+        {photo, "not the right one", wrong},
+        {diary, "not the right one", wrong},
+        {letter, "not the right one", wrong},
+    };
+    for (const Case& c : cases) {
+        form->setPassPhrase(c.phrase);
+        form->ShowFile(diary == c.path ? photo : diary);   // something shown before
+        messages.clear();
+        form->ShowFile(c.path);
+        ASSERT_EQ(shownMessages().size(), 1u) << c.path.toStdString();
+        EXPECT_EQ(shownMessages()[0].text, c.message) << c.path.toStdString();
+        EXPECT_FALSE(form->Image1->hasPicture()) << c.path.toStdString();
+        EXPECT_TRUE(form->Memo1->toPlainText().isEmpty()) << c.path.toStdString();
+        EXPECT_TRUE(form->RichEdit1->toPlainText().isEmpty()) << c.path.toStdString();
+    }
+    EXPECT_NE(viewing::fileDamaged(damaged), wrong);
+}
+
+TEST_F(EncipheredDisplayTest, AgeKeysAreDerivedOnceAndWipedWithThePassPhrase)
+{
+    const QString first = ageFile(folder("first.txt.age"), "first");
+    startWithPassPhrase();
+    form->ShowFile(first);
+    ASSERT_EQ(form->Memo1->toPlainText(), "first");
+    const std::uint64_t derived = form->m_ageKeys.derivations();
+    EXPECT_EQ(form->m_ageKeys.size(), 1u);
+    form->ShowFile(first);
+    EXPECT_EQ(form->Memo1->toPlainText(), "first");
+    EXPECT_EQ(form->m_ageKeys.derivations(), derived);
+    form->setPassPhrase(QStringLiteral("another pass phrase"));
+    EXPECT_EQ(form->m_ageKeys.size(), 0u);
+    form->setPassPhrase(QString());
+    EXPECT_EQ(form->m_ageKeys.size(), 0u);
+}

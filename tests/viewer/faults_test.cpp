@@ -6,6 +6,7 @@
 
 #include "viewerfixture.h"
 
+#include "controls/atstatusbar.h"
 #include "controls/timage.h"
 #include "crypto/blowunit.h"
 #include "dialogs/selfolder.h"
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/mount.h>
@@ -84,32 +86,42 @@ TEST_F(FaultsTest, FilesReplacedBetweenListingAndShowing)
 {
     const QString unknown = LoadStr(Msg::UnknownPictureFormat);
     const QString notDeciphered = LoadStr(Msg::PictureNotDeciphered) + kJoin + LoadStr(Msg::CheckPassPhrase);
+    const QString cutShort = LoadStr(Msg::EncipheredCutShort);
+    const auto gone = [this](const char* name) {
+        return LoadStr(Msg::UnableToRead).arg(folder(name), "No such file or directory");
+    };
+    const auto empty = [](const char* name) { return LoadStr(Msg::EncipheredEmpty).arg(name); };
     struct Case {
         const char* name;
         std::function<void(FaultsTest&, const QString& path)> make;     // before the listing
         std::function<void(FaultsTest&, const QString& path)> change;   // after it
         QString message;   // empty: shown without one
         bool picture;      // a picture is shown
+        bool damaged = false;   // the status bar says the file was cut short
     };
     const Case cases[] = {
         {"photo.jpg", [](FaultsTest&, const QString& p) { testsupport::writeFile(p, pictureBytes({40, 30}, "JPG")); },
          [](FaultsTest&, const QString& p) { testsupport::writeFile(p, "garbage, not a picture at all"); }, unknown,
          false},
         {"photo.jpg", [](FaultsTest&, const QString& p) { testsupport::writeFile(p, pictureBytes({40, 30}, "JPG")); },
-         [](FaultsTest&, const QString& p) { ASSERT_TRUE(QFile::remove(p)); }, unknown, false},
+         [](FaultsTest&, const QString& p) { ASSERT_TRUE(QFile::remove(p)); }, gone("photo.jpg"), false},
         {"scan.bmp", [](FaultsTest&, const QString& p) { testsupport::writeFile(p, pictureBytes({40, 30}, "BMP")); },
          [](FaultsTest&, const QString& p) { truncate(p, 20); }, unknown, false},
         {"photo.jpg.kqf", [](FaultsTest& t, const QString& p) { t.encipher(p, pictureBytes({40, 30}, "JPG")); },
-         [](FaultsTest&, const QString& p) { truncate(p, 13); }, notDeciphered, false},
+         [](FaultsTest&, const QString& p) { truncate(p, 13); }, notDeciphered + kJoin + cutShort, false},
         {"photo.jpg.kqf", [](FaultsTest& t, const QString& p) { t.encipher(p, pictureBytes({40, 30}, "JPG")); },
-         [](FaultsTest&, const QString& p) { truncate(p, 0); }, notDeciphered, false},
+         [](FaultsTest&, const QString& p) { truncate(p, 0); }, empty("photo.jpg.kqf"), false},
+        {"photo.jpg.kqf", [](FaultsTest& t, const QString& p) { t.encipher(p, pictureBytes({40, 30}, "JPG")); },
+         [](FaultsTest&, const QString& p) { ASSERT_TRUE(QFile::remove(p)); }, gone("photo.jpg.kqf"), false},
         {"photo.jpg.kqf", [](FaultsTest& t, const QString& p) { t.encipher(p, pictureBytes({40, 30}, "JPG")); },
          [](FaultsTest&, const QString& p) { testsupport::writeFile(p, QByteArray(1000, 'x')); }, notDeciphered,
          false},
         {"diary.txt.kqf", [](FaultsTest& t, const QString& p) { t.encipher(p, "Dear diary, a long enough entry."); },
-         [](FaultsTest&, const QString& p) { truncate(p, 13); }, QString(), false},
+         [](FaultsTest&, const QString& p) { truncate(p, 13); }, QString(), false, true},
         {"diary.txt.kqf", [](FaultsTest& t, const QString& p) { t.encipher(p, "Dear diary, a long enough entry."); },
-         [](FaultsTest&, const QString& p) { truncate(p, 0); }, QString(), false},
+         [](FaultsTest&, const QString& p) { truncate(p, 0); }, empty("diary.txt.kqf"), false},
+        {"diary.txt.kqf", [](FaultsTest& t, const QString& p) { t.encipher(p, "Dear diary, a long enough entry."); },
+         [](FaultsTest&, const QString& p) { truncate(p, 24); }, QString(), false, false},
     };
     testsupport::writeFile(folder("good.bmp"), pictureBytes({10, 10}, "BMP"));
     for (const Case& c : cases) {
@@ -132,6 +144,11 @@ TEST_F(FaultsTest, FilesReplacedBetweenListingAndShowing)
             EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
         }
         EXPECT_EQ(form->Image1->hasPicture(), c.picture);
+        EXPECT_EQ(form->StatusBar->Text().contains(cutShort), c.damaged) << form->StatusBar->Text().toStdString();
+        if (c.damaged) {
+            // Shown all the same: the first block is the plaintext's.
+            EXPECT_TRUE(form->Memo1->toPlainText().startsWith("Dear dia"));
+        }
         expectTheProgramGoesOn();
         finish();
         QFile::remove(path);
@@ -158,9 +175,15 @@ TEST_F(FaultsTest, AnEncipheredPictureCutShortWhileShown)
         form->FormResize();
         // Cut to nothing or a block: no picture and the one message. Cut in
         // half: libjpeg shows what it has.
+        // Cut to nothing, it is said to be empty; cut inside a block, that
+        // it is damaged.
         if (kept < 64) {
+            const QString expected = kept == 0 ? LoadStr(Msg::EncipheredEmpty).arg("photo.jpg.kqf")
+                                               : LoadStr(Msg::PictureNotDeciphered) + kJoin +
+                                                     LoadStr(Msg::CheckPassPhrase) + kJoin +
+                                                     LoadStr(Msg::EncipheredCutShort);
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0].text, LoadStr(Msg::PictureNotDeciphered) + kJoin + LoadStr(Msg::CheckPassPhrase));
+            EXPECT_EQ(messages[0].text, expected);
             EXPECT_FALSE(form->Image1->hasPicture());
         } else {
             EXPECT_LE(messages.size(), 1u);
@@ -192,28 +215,42 @@ void FaultsTest::startShowIn(const QString& gone, const FolderHook& prepare)
 }
 
 // A folder lost (by lose) while it is browsed and during a slide show of
-// its pictures: each slide that cannot be read is reported, the show ends,
-// and the program goes on.
+// its pictures: each slide that cannot be read is reported in the status
+// bar (a box would halt the show), the show ends, and the program goes on.
 void FaultsTest::slideShowLosesItsFolder(const FolderHook& lose)
 {
     const QString gone = folder("gone");
     ASSERT_NO_FATAL_FAILURE(startShowIn(gone, {}));
     lose(gone);
     messages.clear();
+    // A box only once the show has ended and given the commands back (its
+    // end shows the list's first entry again).
+    std::vector<bool> showEnded;
+    MessageHook = [&](const QString& text, QMessageBox::Icon icon) {
+        messages.push_back({text, icon});
+        showEnded.push_back(form->SelAllButton->isEnabled());
+        return answer;
+    };
+    QStringList reported;
     for (int tick = 0; tick < 6 && form->Timer1.isActive(); ++tick) {
         form->Timer1Timer();
+        reported.append(form->StatusBar->Text());
     }
     EXPECT_FALSE(form->Timer1.isActive()) << "the show ends";
-    EXPECT_FALSE(messages.empty());
-    for (const Message& m : messages) {
-        EXPECT_EQ(m.icon, QMessageBox::Critical) << m.text.toStdString();
-    }
+    EXPECT_LE(messages.size(), 1u);
+    EXPECT_EQ(std::count(showEnded.begin(), showEnded.end(), false), 0) << "no box during the show";
+    MessageHook = [this](const QString& text, QMessageBox::Icon icon) {
+        messages.push_back({text, icon});
+        return answer;
+    };
+    EXPECT_FALSE(reported.filter("Unable to read the file").isEmpty()) << reported.join(" | ").toStdString();
     EXPECT_FALSE(form->Image1->hasPicture());
 
     messages.clear();
     form->ShowFile(gone + "/b.bmp");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, LoadStr(Msg::UnknownPictureFormat));
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Unable to read the file \"%1/b.bmp\": ").arg(gone)))
+        << messages[0].text.toStdString();
     expectTheProgramGoesOn();
 }
 

@@ -152,6 +152,45 @@ TEST_F(FileCommandsTest, RenameNeverReplacesAFile)
     EXPECT_EQ(onDisk().size(), 2);
 }
 
+// A new name that would reach another folder is refused with a message and
+// nothing moves, here or anywhere else.
+TEST_F(FileCommandsTest, RenameKeepsTheFileInItsFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/Vault"));
+    ASSERT_TRUE(QDir().mkpath(folder("sub")));
+    startWith({"a.jpg", "b.jpg"});
+    const QStringList before = QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    struct Case {
+        QString name;
+        QString message;
+    };
+    const Case cases[] = {
+        {"../escaped.jpg", R"(A name cannot contain "/". Please enter a name without it.)"},
+        {"../Vault/x.webp", R"(A name cannot contain "/". Please enter a name without it.)"},
+        {"sub/a.jpg", R"(A name cannot contain "/". Please enter a name without it.)"},
+        {"..", R"(".." cannot be used as a name.)"},
+        {".", R"("." cannot be used as a name.)"},
+        {QString(""), "Please enter a name."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        messages.clear();
+        form->UnSelAllButtonClick();
+        form->FileListBox1->setItemIndex(0);
+        form->FileListBox1->setSelected(0, true);
+        newName = c.name;
+        form->RenameFileMenuClick();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, c.message);
+        EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(onDisk(), QStringList({"a.jpg", "b.jpg"}));
+        EXPECT_TRUE(QDir(home.path() + "/Vault").isEmpty());
+        EXPECT_TRUE(QDir(folder("sub")).isEmpty());
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        EXPECT_EQ(form->FileListBox1->items(), QStringList({"a.jpg", "b.jpg"}));
+    }
+}
+
 TEST_F(FileCommandsTest, CopyTakesTheSelectedTextOnly)
 {
     startWith({"notes.txt", "a.jpg"});

@@ -1,6 +1,6 @@
+#include "lib/view/filekind.h"
+#include "lib/view/fitting.h"
 #include "platform/picture/pictureformat.h"
-#include "viewer/filekind.h"
-#include "viewer/fitting.h"
 
 #include <QStringList>
 
@@ -78,6 +78,32 @@ TEST(Fitting, ScrollRangesSpanTheWholePicture)
         const int maximum = fitting::scrollMaximum(c.extent, 8);
         EXPECT_EQ(maximum, c.maximum) << c.extent;
         EXPECT_EQ(fitting::scrollPageStep(maximum, 8), c.pageStep) << c.extent;
+    }
+}
+
+// A window restored from the settings is kept within the screen's available
+// area, whatever the display scale was when it was saved.
+TEST(Fitting, RestoredWindowsAreKeptWithinTheScreen)
+{
+    const QSize minimum(640, 460);
+    struct Case {
+        const char* what;
+        QRect window;
+        QRect area;
+        QRect kept;
+    };
+    const Case cases[] = {
+        {"inside", {320, 260, 640, 460}, {0, 0, 1280, 960}, {320, 260, 640, 460}},
+        {"saved at scale 1, shown at 2", {100, 80, 2400, 1800}, {0, 0, 640, 512}, {0, 0, 640, 512}},
+        {"larger one way", {10, 10, 1000, 2000}, {0, 0, 1280, 1000}, {10, 0, 1000, 1000}},
+        {"off to the right", {1200, 100, 800, 600}, {0, 0, 1280, 960}, {480, 100, 800, 600}},
+        {"off to the top left", {-300, -50, 800, 600}, {0, 0, 1280, 960}, {0, 0, 800, 600}},
+        {"a panel on top", {0, 0, 800, 600}, {0, 32, 1280, 928}, {0, 32, 800, 600}},
+        {"second screen", {1300, 900, 700, 500}, {1280, 0, 1024, 768}, {1300, 268, 700, 500}},
+        {"area below the minimum", {50, 50, 700, 700}, {0, 0, 600, 400}, {0, 0, 640, 460}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fitting::keepWithin(c.window, c.area, minimum), c.kept) << c.what;
     }
 }
 

@@ -2,11 +2,11 @@
 
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
+#include "lib/view/earlydecode.h"
+#include "platform/registry/registry.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
-#include "platform/registry/registry.h"
 #include "settings/settingsstore.h"
-#include "viewer/earlydecode.h"
 #include "viewer/viewpane.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "viewerfixture.h"
 
-#include "platform/einouterror.h"
+#include "base/einouterror.h"
 #include "platform/paths.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/directorylistbox.h"
@@ -10,7 +10,9 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <functional>
 
@@ -47,7 +49,7 @@ TEST_F(ViewerTest, AnErrorEscapingAnEventHandlerReachesTheWindowsHandler)
     deliverFailure([] { throw EInOutError(ENODEV, "/media/card"); });
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "That Drive is not available.");
-    EXPECT_EQ(form->FileListBox1->directory(), QDir::rootPath());
+    EXPECT_EQ(form->FileListBox1->directory(), QDir::cleanPath(folder())) << "a folder that is still there is kept";
 
     // Once the window is gone, nothing is handed to it.
     finish();
@@ -137,25 +139,71 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     [](const testing::TestParamInfo<StoreObstacle>& o) { return std::string(o.param.name); });
 
-} // namespace
-
-TEST_F(ViewerTest, ClosingARunThatChangedNothingWritesNothing)
+// A damaged settings file is reported while the window is being made. The
+// box's own loop (a modal box runs one) must not run the deferred start-up
+// early: after the warning the pass phrase dialog still comes, and the
+// command line's file is still shown or printed.
+TEST_F(ViewerTest, AfterADamagedSettingsFileTheStartUpRunsWhole)
 {
-    start();
-    form->DirectoryListBox1->setDirectory(folder());
-    finish();
-    {
-        // The same folder as a person may write it, with a closing separator.
-        Registry reg;
-        ASSERT_TRUE(reg.openKey(settingsstore::kOptionsKey, false));
-        reg.writeString("LastFolder", folder() + "/");
+    testsupport::writeFile(folder("sub/report.txt"), "alpha\nbeta\n");
+    struct Case {
+        const char* name;
+        QStringList commandLine;
+        QString shown;      // ShownFile after the start-up, for a command line
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"no file", {}, {}, 0},
+        {"a file", {folder("sub/report.txt")}, folder("sub/report.txt"), 0},
+        {"a file to print", {folder("sub/report.txt"), "/p"}, folder("sub/report.txt"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(QFileInfo(storePath).absolutePath());
+        testsupport::writeFile(storePath, "Windows Registry Editor Version 5.00\n\n"
+                                          "[HKEY_CURRENT_USER\\Software\\Tarnquill\\Velmora]\n\"ProgVersion\"=\"1.10\n");
+        RegistryStore::instance().useFile(storePath);
+        messages.clear();
+        MessageHook = [this](const QString& text, QMessageBox::Icon icon) {
+            messages.push_back({text, icon});
+            QCoreApplication::processEvents();
+            return answer;
+        };
+        int passDialogs = 0;
+        dialogAnswer = [&passDialogs](QDialog& dialog) {
+            passDialogs += dialog.objectName() == "PassPhraseForm" ? 1 : 0;
+            return int(QDialog::Rejected);
+        };
+        // As the program's entry makes it: the command line comes after the window.
+        form = std::make_unique<TViewForm>();
+        form->CommandLine = c.commandLine;
+        form->PrinterFactory = [this] {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(home.path() + "/job.pdf");
+            return printer;
+        };
+        settings = std::make_unique<TSettingsForm>(form.get());
+        form->setSettingsForm(settings.get());
+        form->show();
+        QCoreApplication::processEvents();
+        form->WMStartup();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
+        EXPECT_NE(messages[0].text.indexOf(storePath), -1);
+        EXPECT_EQ(passDialogs, 1) << "the pass phrase dialog comes after the warning";
+        if (!c.commandLine.isEmpty()) {
+            EXPECT_EQ(form->ShownFile, c.shown);
+        }
+        EXPECT_EQ(form->exitCode(), c.exitCode);
+        EXPECT_EQ(QFile::exists(home.path() + "/job.pdf"), c.exitCode == 2);
+        finish();
+        QFile::remove(home.path() + "/job.pdf");
     }
-    start();
-    ASSERT_EQ(form->FileListBox1->directory(), QDir::cleanPath(folder()));
-    const int before = RegistryStore::instance().fileWrites();
-    finish();
-    EXPECT_EQ(RegistryStore::instance().fileWrites(), before) << "no synced write at the end";
-    Registry reg;
-    ASSERT_TRUE(reg.openKey(settingsstore::kOptionsKey, false));
-    EXPECT_EQ(reg.readString("LastFolder"), folder() + "/");
+    // A print run asks the application to end while no loop runs: a loop
+    // of our own takes that request.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
 }
+
+} // namespace

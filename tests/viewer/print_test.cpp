@@ -1,7 +1,7 @@
+#include "lib/print/lineprinter.h"
+#include "lib/print/printjob.h"
+#include "lib/print/printlayout.h"
 #include "testsupport.h"
-#include "viewer/print/lineprinter.h"
-#include "viewer/print/printjob.h"
-#include "viewer/print/printlayout.h"
 
 #include <QImage>
 #include <QPainter>

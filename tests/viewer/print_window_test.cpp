@@ -4,10 +4,11 @@
 #include "crypto/blowunit.h"
 #include "platform/paths.h"
 
+#include "lib/print/printjob.h"
 #include "platform/registry/registry.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
-#include "viewer/print/printjob.h"
+#include "resources/strings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <optional>
@@ -142,6 +145,56 @@ TEST_F(PrintWindow, AnEncipheredFilePrintsWhatItHoldsUnderItsOwnName)
     qputenv("TMPDIR", savedTmp);
 }
 
+// The same files printed by the window and by `vlm print`: both take the
+// one path from a file to the pane and from the pane to paper, so their PDFs
+// hold the same text on as many pages (a text's final line end once printed
+// one more empty line from vlm).
+TEST_F(PrintWindow, TheWindowAndVlmPrintTheSameFilesAlike)
+{
+#ifndef VLM_PATH
+    GTEST_SKIP() << "vlm is not built";
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+    }
+    const std::string phrase = "printing pass phrase";
+    testsupport::writeFile(home.path() + "/pass", QByteArray::fromStdString(phrase) + "\n");
+    testsupport::writeFile(folder("notes.txt"), "first line\r\nsecond\tline\r\n\r\nlast line\r\n");
+    testsupport::writeFile(folder("bare.txt"), "no line end at the end");
+    testsupport::writeFile(folder("letter.rtf"), "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Arial;}\\f0\\pard "
+                                                 "Dear reader,\\par the {\\b rich} text.\\par}");
+    encipherInto(folder("diary.txt.kqf"), "Dear diary,\nthe secret.\n", phrase);
+    QImage image(400, 200, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(folder("wide.bmp"), "BMP"));
+    start();
+    form->setPassPhrase(QString::fromStdString(phrase));
+    form->DirectoryListBox1->setDirectory(folder());
+    usePdfPrinter();
+
+    for (const char* name : {"notes.txt", "bare.txt", "letter.rtf", "diary.txt.kqf", "wide.bmp"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder(QString::fromLatin1(name));
+        form->SetMode(path);
+        ASSERT_EQ(form->FileListBox1->fileName(), path);
+        form->PrintButtonClick();
+        const QString windowPdf = job(jobs);
+        const QString vlmPdf = home.path() + QStringLiteral("/vlm-%1.pdf").arg(jobs);
+        QProcess vlm;
+        vlm.start(QStringLiteral(VLM_PATH), {QStringLiteral("print"), QStringLiteral("--pass-file"),
+                                             home.path() + "/pass", path, vlmPdf});
+        ASSERT_TRUE(vlm.waitForFinished(60000));
+        ASSERT_EQ(vlm.exitCode(), 0) << vlm.readAllStandardError().toStdString();
+
+        EXPECT_EQ(pdfPages(vlmPdf), pdfPages(windowPdf));
+        const auto windowText = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), windowPdf, QStringLiteral("-")});
+        const auto vlmText = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), vlmPdf, QStringLiteral("-")});
+        ASSERT_TRUE(windowText && vlmText);
+        EXPECT_EQ(vlmText->toStdString(), windowText->toStdString());
+    }
+#endif
+}
+
 TEST_F(PrintWindow, TheShownFilePrintsByItsKindAndAClearedPictureNotAtAll)
 {
     testsupport::writeFile(folder("notes.txt"), "one\ntwo\tthree\nfour\n");
@@ -178,7 +231,67 @@ TEST_F(PrintWindow, WithoutAPrinterTheErrorGoesOn)
     testsupport::writeFile(folder("notes.txt"), "one\n");
     start();
     form->SetMode(folder("notes.txt"));
-    EXPECT_THROW(form->PrintButtonClick(), printjob::EPrintError);
+    messages.clear();
+    EXPECT_NO_THROW(form->PrintButtonClick());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, LoadStr(Msg::NoDefaultPrinter));
+    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+}
+
+// Every way to print, on a machine without a printer: the printer's error in
+// an error box, and the run goes on; a print run of the command line ends
+// with a failure instead of its usual 2.
+TEST_F(PrintWindow, NoPrinterIsAnErrorBoxWhicheverWayThePrintCame)
+{
+    testsupport::writeFile(folder("notes.txt"), "one\ntwo\n");
+    const auto noPrinter = [] () -> std::unique_ptr<QPrinter> {
+        throw printjob::EPrintError(LoadStr(Msg::NoDefaultPrinter).toStdString());
+    };
+    struct Case {
+        const char* way;
+        std::function<void()> print;
+    };
+    const Case cases[] = {
+        {"toolbar", [this] { form->PrintButton->trigger(); }},
+        {"menu", [this] { form->PrintMenu->trigger(); }},
+        {"Ctrl+P", [this] { QTest::keyClick(form->FileListBox1, Qt::Key_P, Qt::ControlModifier); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        start();
+        form->PrinterFactory = noPrinter;
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->SetMode(folder("notes.txt"));
+        ASSERT_TRUE(form->PrintButton->isEnabled());
+        messages.clear();
+        EXPECT_NO_THROW(c.print());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "There is no default printer currently selected");
+        EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+        // The run goes on: the file is still shown and can be shown again.
+        EXPECT_EQ(form->exitCode(), 0);
+        EXPECT_TRUE(form->Memo1->toPlainText().startsWith("one"));
+        finish();
+    }
+
+    // "/p": the same box, then the end with a failure.
+    messages.clear();
+    form = std::make_unique<TViewForm>();
+    form->CommandLine = {folder("notes.txt"), "/p"};
+    settings = std::make_unique<TSettingsForm>(form.get());
+    form->setSettingsForm(settings.get());
+    form->PrinterFactory = noPrinter;
+    form->show();
+    EXPECT_NO_THROW(QCoreApplication::processEvents());
+    EXPECT_NO_THROW(form->WMStartup());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "There is no default printer currently selected");
+    EXPECT_NE(form->exitCode(), 0);
+    EXPECT_NE(form->exitCode(), 2);
+    finish();
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
 }
 
 TEST_F(PrintWindow, ThePrintCommandLinePrintsSavesAndEndsWithTwo)

@@ -3,10 +3,10 @@
 
 #include "viewerfixture.h"
 
+#include "base/wipe.h"
 #include "controls/timage.h"
 #include "crypto/blowunit.h"
 #include "crypto/secretmemory.h"
-#include "crypto/wipe.h"
 #include "dialogs/passform.h"
 #include "dialogs/selfolder.h"
 #include "platform/paths.h"

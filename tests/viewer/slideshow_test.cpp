@@ -1,4 +1,4 @@
-#include "viewer/slideshow.h"
+#include "lib/view/slideshow.h"
 
 #include <Qt>
 

@@ -9,9 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,24 +186,34 @@ TEST_F(SlideShowWindow, AResetFromTheInactivityTimerGivesTheCommandsBack)
 
 TEST_F(SlideShowWindow, ATickNeverRunsInsideAnother)
 {
-    // f3 cannot be shown: its error message opens while the tick runs, and
-    // the slide timer fires again meanwhile.
+    // f3 cannot be shown: the view is reset while the tick runs, and the
+    // slide timer fires again meanwhile, as when the clock lets messages
+    // through.
     QFile broken(folder("f3.bmp"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
     broken.write("not a bitmap");
     broken.close();
     select({1, 3, 5, 7});
     setLoop(false);
-    int nested = 0;
-    MessageHook = [&](const QString&, QMessageBox::Icon) {
-        if (nested++ < 3) {
-            form->Timer1Timer();
+    // The reset after the failure turns the show's buttons off; a tick
+    // fired from there runs inside the failing one.
+    struct TickInside : QObject {
+        TViewForm* form = nullptr;
+        int nested = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::ActionChanged && nested++ < 3) {
+                form->Timer1Timer();
+            }
+            return false;
         }
-        return QMessageBox::Ok;
-    };
+    } inside;
+    inside.form = form.get();
     form->SlideShowButtonClick();
-    form->Timer1Timer();   // f3: the error, with a tick inside it
-    EXPECT_EQ(nested, 1);
+    form->StopButton->installEventFilter(&inside);
+    form->Timer1Timer();   // f3: the view reset, with a tick inside it
+    form->StopButton->removeEventFilter(&inside);
+    EXPECT_EQ(inside.nested, 1);
     EXPECT_EQ(form->SlideIndex, 4);
     EXPECT_TRUE(form->Timer1.isActive());   // re-armed after the error reset
     form->Timer1Timer();
@@ -269,8 +281,14 @@ TEST_F(SlideShowWindow, PicturesDecodedAheadNeverShowTheWrongFile)
     // f6 changed on disk after it was decoded ahead: the new picture shows.
     QImage changed(8, 6, QImage::Format_RGB32);
     changed.fill(QColor(7, 0, 0));
-    QTest::qWait(1100);   // a modification time of its own
+    const QDateTime decoded = QFileInfo(folder("f6.bmp")).lastModified();
     ASSERT_TRUE(changed.save(folder("f6.bmp"), "BMP"));
+    // The same length: a modification time of its own, set rather than
+    // waited for.
+    QFile rewritten(folder("f6.bmp"));
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(rewritten.setFileTime(decoded.addSecs(-60), QFileDevice::FileModificationTime));
+    rewritten.close();
     form->Timer1Timer();
     EXPECT_EQ(shown(), "f6.bmp");
     EXPECT_EQ(red(), 7);
@@ -310,19 +328,19 @@ public:
         return events;
     }
 
-    // Waits up to 30 s for the file to be closed after reading, unless an
-    // earlier read saw it closed already.
-    bool waitClosed(const std::string& name)
+    // Waits up to 30 s for the file to be closed after reading, times times
+    // in all, unless earlier reads saw that already.
+    bool waitClosed(const std::string& name, std::size_t times = 1)
     {
-        for (int i = 0; i < 300 && m_closed.count(name) == 0; ++i) {
+        for (int i = 0; i < 300 && m_closed.count(name) < times; ++i) {
             read(100);
         }
-        return m_closed.count(name) != 0;
+        return m_closed.count(name) >= times;
     }
 
 private:
     int m_fd;
-    std::set<std::string> m_closed;
+    std::multiset<std::string> m_closed;
 };
 
 TEST_F(SlideShowWindow, EncipheredPicturesAreDecipheredAheadInMemoryAndTheSelectionStillWins)
@@ -361,8 +379,9 @@ TEST_F(SlideShowWindow, EncipheredPicturesAreDecipheredAheadInMemoryAndTheSelect
     select({0, 1, 2});
     form->SlideShowButtonClick();
     EXPECT_EQ(blue(), 50);
-    // Once e1 has been read ahead, its tick reads nothing.
-    ASSERT_TRUE(files.waitClosed("e1.bmp.kqf"));
+    // Once e1 has been read ahead (its first bytes looked at for its format,
+    // then the whole file deciphered), its tick reads nothing.
+    ASSERT_TRUE(files.waitClosed("e1.bmp.kqf", 2));
     files.read();
     form->Timer1Timer();
     EXPECT_EQ(shown(), "~e1.bmp");

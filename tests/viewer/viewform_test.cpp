@@ -1,10 +1,10 @@
 #include "viewerfixture.h"
 
+#include "base/einouterror.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
 #include "controls/updown.h"
 #include "platform/autostart.h"
-#include "platform/einouterror.h"
 #include "platform/paths.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
@@ -310,11 +310,13 @@ TEST_F(ViewerTest, WindowStoredOffScreenIsBroughtBack)
 TEST_F(ViewerTest, InputOutputErrorsRecoverOthersTerminate)
 {
     start();
+    const QString browsed = form->FileListBox1->directory();
+    ASSERT_NE(browsed, QDir::rootPath());
     form->AppException(std::make_exception_ptr(EInOutError(ENODEV, "/media/card")));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "That Drive is not available.");
     EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(form->FileListBox1->directory(), QDir::rootPath());
+    EXPECT_EQ(form->FileListBox1->directory(), browsed) << "a folder that is still there is kept";
 
     form->AppException(std::make_exception_ptr(std::runtime_error("boom")));
     ASSERT_EQ(messages.size(), 2u);
