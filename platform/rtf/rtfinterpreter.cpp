@@ -209,7 +209,15 @@ void Interpreter::unicodeChar(std::int32_t value)
     case Destination::Text:
         if (!top().chars.hidden) {
             flushBytes();
-            appendText(QStringView(&ch, 1));
+            // Writers give a pictographic font's glyph as the private-use
+            // code the font maps it to; it becomes the character it stands
+            // for, as the font's bytes do.
+            const int codePage = currentCodePage();
+            const bool glyphCode = value >= 0xF020 && value <= 0xF0FF;
+            const QChar shown = isPictographic(codePage) && glyphCode
+                                    ? QChar(pictographGlyph(codePage, static_cast<unsigned char>(value - 0xF000)))
+                                    : ch;
+            appendText(QStringView(&shown, 1));
         }
         return;
     case Destination::FontTable:
@@ -256,14 +264,18 @@ void Interpreter::finishFontName()
     m_fontName.clear();
 }
 
-int Interpreter::currentCodePage() const
+int Interpreter::codePageOf(std::int32_t font) const
 {
-    const int number = m_stack.back().chars.font >= 0 ? m_stack.back().chars.font : m_defaultFont;
-    const auto found = m_fonts.constFind(number);
+    const auto found = m_fonts.constFind(font >= 0 ? font : m_defaultFont);
     if (found != m_fonts.constEnd() && found->codePage != 0) {
         return found->codePage;
     }
     return m_ansiCodePage;
+}
+
+int Interpreter::currentCodePage() const
+{
+    return codePageOf(m_stack.back().chars.font);
 }
 
 void Interpreter::flushBytes()
@@ -279,16 +291,39 @@ void Interpreter::flushBytes()
 
 void Interpreter::appendText(QStringView text)
 {
+    const CharState& state = top().chars;
+    if (!isPictographic(codePageOf(state.font))) {
+        appendStyled(text, state);
+        return;
+    }
+    // A pictographic font draws its own codes; the Unicode characters its
+    // glyphs were mapped to go to a face that has them.
+    CharState standIn = state;
+    standIn.standIn = true;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const bool own = isFontOwnCode(text[start]);
+        qsizetype end = start + 1;
+        while (end < text.size() && isFontOwnCode(text[end]) == own) {
+            ++end;
+        }
+        appendStyled(text.sliced(start, end - start), own ? state : standIn);
+        start = end;
+    }
+}
+
+void Interpreter::appendStyled(QStringView text, const CharState& state)
+{
     if (m_collectingListText) {
-        if (!m_listRuns.empty() && m_listRuns.back().second == top().chars) {
+        if (!m_listRuns.empty() && m_listRuns.back().second == state) {
             m_listRuns.back().first.append(text);
         } else if (m_listRuns.size() < 64) {
-            m_listRuns.emplace_back(text.toString(), top().chars);
+            m_listRuns.emplace_back(text.toString(), state);
         }
         return;
     }
     releaseListText();
-    appendRun(text, top().chars);
+    appendRun(text, state);
 }
 
 void Interpreter::appendRun(QStringView text, const CharState& state)
