@@ -1,6 +1,7 @@
 // The program entry: one instance at a time, then the main window and the
 // settings dialog, which live until the end of the run.
 #include "crypto/secretmemory.h"
+#include "dialogs/messagebox.h"
 #include "dialogs/settingsform.h"
 #include "lib/view/earlydecode.h"
 #include "platform/autostart.h"
@@ -96,7 +97,8 @@ int main(int argc, char** argv)
 
     int exitCode = 0;
     {
-        TViewForm viewForm;
+        ScreenMessages messages;
+        TViewForm viewForm(messages);
         viewForm.Panel2->setEarlyDecode(std::move(early));
         viewForm.CommandLine = TApplication::arguments().mid(1);
         // It edits copies of the main window's settings; the main window

@@ -3,6 +3,7 @@
 #include "platform/widgets/programicon.h"
 #include "settings/settingsstore.h"
 #include "controls/wlabel.h"
+#include "dialogs/messagebox.h"
 #include "platform/memstatus.h"
 #include "platform/registry/registry.h"
 #include "resources/strings.h"
@@ -11,7 +12,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -72,7 +72,9 @@ void fillDates(QLabel* installed, QLabel* updated)
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
+TAboutBox::TAboutBox(MessageSink& messages, QWidget* owner)
+    : QDialog(owner)
+    , m_messages(messages)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
@@ -182,12 +184,7 @@ void TAboutBox::WebButtonClick()
     if (OpenHomePage()) {
         return;
     }
-    const QString text = LoadStr(Msg::NoWebBrowser);
-    if (OnWarning) {
-        OnWarning(text);
-    } else {
-        QMessageBox::warning(this, QGuiApplication::applicationDisplayName(), text);
-    }
+    m_messages.showMessage(this, LoadStr(Msg::NoWebBrowser), QMessageBox::Warning);
 }
 
 QString TAboutBox::memoryText(std::uint64_t bytes, const QLocale& locale)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+class MessageSink;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -31,7 +32,8 @@ class TAboutBox : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TAboutBox(QWidget* owner = nullptr);
+    // The web button's message box goes to messages.
+    explicit TAboutBox(MessageSink& messages, QWidget* owner = nullptr);
     ~TAboutBox() override;
 
     TWLabel* WLabel1 = nullptr;
@@ -43,10 +45,6 @@ public:
     QLabel* FreeRes = nullptr;
     QPushButton* OkButton = nullptr;
     QPushButton* WebButton = nullptr;
-
-    // What the web button says when no browser starts; the main window
-    // passes its own message box.
-    std::function<void(const QString&)> OnWarning;
 
     void FormCreate();
     void WebButtonClick();
@@ -66,5 +64,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    MessageSink& m_messages;
     QPixmap m_background;
 };

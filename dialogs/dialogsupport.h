@@ -2,21 +2,11 @@
 
 #include "platform/fileops.h"
 
-#include <QMessageBox>
 #include <QPixmap>
 #include <QString>
 
-#include <functional>
-
 class QDialog;
 class QWidget;
-
-// What the small folder dialogs need from the program: its title and its
-// one way of showing a message box (so that tests can answer it).
-struct DialogContext {
-    QString title;
-    std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::Icon icon)> message;
-};
 
 // The dialogs' background picture, drawn unscaled at the top left.
 QPixmap LoadDialogBackground();

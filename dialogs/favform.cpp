@@ -1,6 +1,7 @@
 #include "dialogs/favform.h"
 
 #include "dialogs/getfolder.h"
+#include "dialogs/messagebox.h"
 #include "lib/favourites/favouritesstore.h"
 #include "platform/widgets/programicon.h"
 #include "resources/strings.h"
@@ -10,9 +11,9 @@
 #include <QPushButton>
 #include <QStyle>
 
-TFavForm::TFavForm(const DialogContext& context, QWidget* parent)
+TFavForm::TFavForm(MessageSink& messages, QWidget* parent)
     : QDialog(parent)
-    , m_context(context)
+    , m_messages(messages)
 {
     setObjectName(QStringLiteral("FavForm"));
     setFixedSize(419, 214);
@@ -51,7 +52,7 @@ TFavForm::~TFavForm()
 void TFavForm::FormCreate()
 {
     m_background = LoadDialogBackground();
-    setWindowTitle(m_context.title + QStringLiteral(" - Favourite Folders"));
+    setWindowTitle(ApplicationTitle + QStringLiteral(" - Favourite Folders"));
 }
 
 void TFavForm::FormDestroy()
@@ -89,18 +90,17 @@ QString TFavForm::chosenFolder() const
 
 QString TFavForm::pickWithDialog()
 {
-    TGetFolderDialog picker(m_context, this);
-    return picker.exec() == QDialog::Accepted ? picker.folder() : QString();
+    TGetFolderDialog picker(m_messages, this);
+    return m_messages.execDialog(picker) == QDialog::Accepted ? picker.folder() : QString();
 }
 
 void TFavForm::AddToButtonClick()
 {
     if (FavouritesListBox->count() >= favourites::kLimit) {
-        if (m_context.message) {
-            m_context.message(LoadStr(Msg::FavouritesFullWith) + QString::number(favourites::kLimit) +
-                                  LoadStr(Msg::FavouritesEntries) + kJoin + LoadStr(Msg::FavouritesDeleteOne),
-                              QMessageBox::Critical);
-        }
+        m_messages.showMessage(this,
+                               LoadStr(Msg::FavouritesFullWith) + QString::number(favourites::kLimit) +
+                                   LoadStr(Msg::FavouritesEntries) + kJoin + LoadStr(Msg::FavouritesDeleteOne),
+                               QMessageBox::Critical);
         return;
     }
     const QString folder = PickFolder();

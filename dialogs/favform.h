@@ -4,6 +4,10 @@
 
 #include <QDialog>
 
+#include <functional>
+
+class MessageSink;
+
 class QListWidget;
 class QPushButton;
 
@@ -14,7 +18,8 @@ class TFavForm : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFavForm(const DialogContext& context, QWidget* parent = nullptr);
+    // Its message boxes and the folder picker go to messages.
+    explicit TFavForm(MessageSink& messages, QWidget* parent = nullptr);
     ~TFavForm() override;
 
     QListWidget* FavouritesListBox = nullptr;
@@ -48,6 +53,6 @@ private:
     void FormDestroy();
     QString pickWithDialog();
 
-    DialogContext m_context;
+    MessageSink& m_messages;
     QPixmap m_background;
 };

@@ -23,9 +23,9 @@
 #include <cerrno>
 #include <cstring>
 
-TGetFolderDialog::TGetFolderDialog(const DialogContext& context, QWidget* parent)
+TGetFolderDialog::TGetFolderDialog(MessageSink& messages, QWidget* parent)
     : QDialog(parent)
-    , m_context(context)
+    , m_messages(messages)
 {
     setObjectName(QStringLiteral("GetFolderDialog"));
     setFixedSize(219, 239);
@@ -53,7 +53,7 @@ TGetFolderDialog::TGetFolderDialog(const DialogContext& context, QWidget* parent
     BitBtn2->setGeometry(120, 208, 91, 25);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    FormCreate(context);
+    FormCreate();
     try {
         DirectoryListBox2->setDirectory(QDir::currentPath());
     } catch (const EInOutError&) {
@@ -66,10 +66,10 @@ TGetFolderDialog::~TGetFolderDialog()
     FormDestroy();
 }
 
-void TGetFolderDialog::FormCreate(const DialogContext& context)
+void TGetFolderDialog::FormCreate()
 {
     m_background = LoadDialogBackground();
-    setWindowTitle(context.title + QStringLiteral(" - Select a Folder"));
+    setWindowTitle(ApplicationTitle + QStringLiteral(" - Select a Folder"));
 }
 
 void TGetFolderDialog::FormDestroy()
@@ -86,12 +86,12 @@ void TGetFolderDialog::NewFolderButtonClick()
 {
     const QString parentFolder = folder();
     QInputDialog query(this);
-    query.setWindowTitle(m_context.title + QStringLiteral(" - New Folder"));
+    query.setWindowTitle(ApplicationTitle + QStringLiteral(" - New Folder"));
     query.setLabelText(QStringLiteral("Enter new folder name:-"));
     if (QLineEdit* edit = query.findChild<QLineEdit*>()) {
         edit->setMaxLength(255);
     }
-    if (ExecDialog(query) != QDialog::Accepted) {
+    if (m_messages.execDialog(query) != QDialog::Accepted) {
         return;
     }
     const QString name = query.textValue();
@@ -106,9 +106,7 @@ void TGetFolderDialog::NewFolderButtonClick()
         refusal = error == EEXIST ? LoadStr(Msg::FolderExists).arg(name)
                                   : LoadStr(Msg::FolderNotMade).arg(name, QString::fromLocal8Bit(std::strerror(error)));
     }
-    if (m_context.message) {
-        m_context.message(refusal, QMessageBox::Warning);
-    }
+    m_messages.showMessage(this, refusal, QMessageBox::Warning);
 }
 
 void TGetFolderDialog::paintEvent(QPaintEvent* event)

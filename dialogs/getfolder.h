@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class MessageSink;
 class QFrame;
 class QPushButton;
 class QToolButton;
@@ -19,7 +20,8 @@ class TGetFolderDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TGetFolderDialog(const DialogContext& context, QWidget* parent = nullptr);
+    // The new-folder question and its refusals go to messages.
+    explicit TGetFolderDialog(MessageSink& messages, QWidget* parent = nullptr);
     ~TGetFolderDialog() override;
 
     QFrame* Bevel1 = nullptr;
@@ -41,9 +43,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void FormCreate(const DialogContext& context);
+    void FormCreate();
     void FormDestroy();
 
-    DialogContext m_context;
+    MessageSink& m_messages;
     QPixmap m_background;
 };

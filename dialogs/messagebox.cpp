@@ -2,15 +2,12 @@
 
 #include <QDialog>
 
-QString ApplicationTitle = QStringLiteral("Velmora");
-MessageHookFn MessageHook;
+const QString ApplicationTitle = QStringLiteral("Velmora");
 
-QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
-                                        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+QMessageBox::StandardButton ScreenMessages::message(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton)
 {
-    if (MessageHook) {
-        return MessageHook(text, icon);
-    }
     // The program's texts separate lines with carriage returns.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
@@ -21,12 +18,7 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QM
     return QMessageBox::StandardButton(box.exec());
 }
 
-DialogHookFn DialogHook;
-
-int ExecDialog(QDialog& dialog)
+int ScreenMessages::exec(QDialog& dialog)
 {
-    if (DialogHook) {
-        return DialogHook(dialog);
-    }
     return dialog.exec();
 }

@@ -3,23 +3,42 @@
 #include <QMessageBox>
 #include <QString>
 
-#include <functional>
+class QDialog;
+class QWidget;
 
 // The program's title, the caption of every message box.
-extern QString ApplicationTitle;   // "Velmora"
+extern const QString ApplicationTitle;   // "Velmora"
 
-// Shows a message box captioned with the application title. Tests replace
-// the box through MessageHook so that nothing modal blocks them.
-QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-using MessageHookFn = std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::Icon icon)>;
-extern MessageHookFn MessageHook;
+// Where every message box and every modal dialog of the program goes. The
+// program's start-up hands the windows one that shows them on screen; tests
+// hand them one that answers, so that nothing modal blocks them.
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
 
-class QDialog;
+    // A message box captioned with the application title; returns the
+    // button that closed it.
+    QMessageBox::StandardButton showMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+    {
+        return message(parent, text, icon, buttons, defaultButton);
+    }
+    // Runs a dialog modally and returns its result.
+    int execDialog(QDialog& dialog) { return exec(dialog); }
 
-// Runs a dialog modally and returns its result. Tests answer dialogs through
-// DialogHook instead, so that nothing modal blocks them.
-int ExecDialog(QDialog& dialog);
-using DialogHookFn = std::function<int(QDialog& dialog)>;
-extern DialogHookFn DialogHook;
+protected:
+    virtual QMessageBox::StandardButton message(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton) = 0;
+    virtual int exec(QDialog& dialog) = 0;
+};
+
+// The running program's sink: real message boxes and modal loops.
+class ScreenMessages final : public MessageSink {
+protected:
+    QMessageBox::StandardButton message(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override;
+    int exec(QDialog& dialog) override;
+};

@@ -109,7 +109,9 @@ void wipeEdit(QLineEdit* edit)
 
 } // namespace
 
-TPassPhraseForm::TPassPhraseForm(QWidget* parent) : QDialog(parent)
+TPassPhraseForm::TPassPhraseForm(MessageSink& messages, QWidget* parent)
+    : QDialog(parent)
+    , m_messages(messages)
 {
     ApplyDialogLook(*this, QStringLiteral("PassPhraseForm"), QStringLiteral("Pass Phrase Settings"));
     setFixedSize(kClientWidth, kExpandedHeight - kFrameHeight);
@@ -230,12 +232,12 @@ bool TPassPhraseForm::FormCloseQuery()
     bool canClose = true;
     const QString phrase = PassEdit->text();
     if (phrase != PassCheckEdit->text()) {
-        ShowMessage(this, LoadStr(Msg::PassPhrasesDiffer), QMessageBox::Warning);
+        m_messages.showMessage(this, LoadStr(Msg::PassPhrasesDiffer), QMessageBox::Warning);
         PassEdit->setFocus();
         canClose = false;
     }
     if (phrase.size() < kMinLength) {
-        ShowMessage(this, LoadStr(Msg::PassPhraseTooShort), QMessageBox::Warning);
+        m_messages.showMessage(this, LoadStr(Msg::PassPhraseTooShort), QMessageBox::Warning);
         PassEdit->setFocus();
         canClose = false;
     }
@@ -246,7 +248,7 @@ bool TPassPhraseForm::FormCloseQuery()
         secureWipe(bytes->data(), std::size_t(bytes->size()));
     }
     if (canClose && (!bytes || phrase.contains(QChar(0)))) {
-        ShowMessage(this, LoadStr(Msg::PassPhraseCodePage), QMessageBox::Warning);
+        m_messages.showMessage(this, LoadStr(Msg::PassPhraseCodePage), QMessageBox::Warning);
         PassEdit->setFocus();
         canClose = false;
     }
@@ -278,8 +280,9 @@ void TPassPhraseForm::SaveCheckBoxClick()
         return;
     }
     const QMessageBox::StandardButton answer =
-        ShowMessage(this, LoadStr(Msg::RememberPassPhraseWarning) + kJoin + LoadStr(Msg::RememberPassPhraseQuestion),
-                    QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No);
+        m_messages.showMessage(this,
+                               LoadStr(Msg::RememberPassPhraseWarning) + kJoin + LoadStr(Msg::RememberPassPhraseQuestion),
+                               QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         SaveCheckBox->setChecked(false);
     }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class MessageSink;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -27,7 +28,8 @@ public:
     static constexpr int kMinLength = int(passphraserule::kMinNew);
     static constexpr int kMaxLength = int(passphraserule::kMaxNew);
 
-    explicit TPassPhraseForm(QWidget* parent = nullptr);
+    // Its message boxes go to messages.
+    explicit TPassPhraseForm(MessageSink& messages, QWidget* parent = nullptr);
     ~TPassPhraseForm() override;
 
     QLabel* Image1 = nullptr;
@@ -65,4 +67,6 @@ protected:
 private:
     void FormCreate();
     void setWindowHeight(int height);
+
+    MessageSink& m_messages;
 };

@@ -1,6 +1,7 @@
 #include "dialogs/selfolder.h"
 
 #include "dialogs/getfolder.h"
+#include "dialogs/messagebox.h"
 #include "lib/favourites/favouritesstore.h"
 #include "platform/widgets/programicon.h"
 #include "resources/strings.h"
@@ -25,10 +26,9 @@ QFont arial(int pixels, bool bold = false)
 
 } // namespace
 
-TSelectFolder::TSelectFolder(const DialogContext& context, bool& deleteInputs, QString& chosenFolder,
-                             QWidget* parent)
+TSelectFolder::TSelectFolder(MessageSink& messages, bool& deleteInputs, QString& chosenFolder, QWidget* parent)
     : QDialog(parent)
-    , m_context(context)
+    , m_messages(messages)
     , m_deleteInputs(deleteInputs)
     , m_chosenFolder(chosenFolder)
 {
@@ -109,7 +109,7 @@ int TSelectFolder::chosenFormat() const
 void TSelectFolder::FormCreate()
 {
     m_background = LoadDialogBackground();
-    setWindowTitle(m_context.title);
+    setWindowTitle(ApplicationTitle);
 }
 
 void TSelectFolder::FormDestroy()
@@ -147,8 +147,8 @@ void TSelectFolder::selectOrInsert(const QString& folder)
 void TSelectFolder::BrowseButtonClick()
 {
     {
-        TGetFolderDialog picker(m_context, this);
-        if (picker.exec() == QDialog::Accepted) {
+        TGetFolderDialog picker(m_messages, this);
+        if (m_messages.execDialog(picker) == QDialog::Accepted) {
             m_chosenFolder = picker.folder();
             selectOrInsert(m_chosenFolder);
         }
@@ -177,9 +177,7 @@ void TSelectFolder::DeleteCheckBoxClick()
 {
     if (DeleteCheckBox->isChecked() && !m_deleteInputs) {
         m_deleteInputs = true;
-        if (m_context.message) {
-            m_context.message(LoadStr(Msg::SettingDeletesInputs), QMessageBox::Information);
-        }
+        m_messages.showMessage(this, LoadStr(Msg::SettingDeletesInputs), QMessageBox::Information);
     }
 }
 

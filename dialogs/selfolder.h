@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class MessageSink;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -20,9 +21,9 @@ class TSelectFolder : public QDialog {
 
 public:
     // deleteInputs and chosenFolder are the main window's run-long choice
-    // and the program's last chosen folder; the dialog updates both.
-    TSelectFolder(const DialogContext& context, bool& deleteInputs, QString& chosenFolder,
-                  QWidget* parent = nullptr);
+    // and its last chosen folder; the dialog updates both. Its message boxes
+    // and the folder picker go to messages.
+    TSelectFolder(MessageSink& messages, bool& deleteInputs, QString& chosenFolder, QWidget* parent = nullptr);
     ~TSelectFolder() override;
 
     QLabel* Label1 = nullptr;
@@ -44,7 +45,7 @@ public:
     int chosenFormat() const;
 
     // The main window's favourites command in its output-folder mode: on a
-    // choice it leaves the folder in ChosenFolder.
+    // choice it leaves the folder in chosenFolder.
     std::function<void()> OpenFavourites;
 
     // Fills the list from the favourites store and selects defaultFolder,
@@ -65,7 +66,7 @@ private:
     void FormDestroy();
     void selectOrInsert(const QString& folder);
 
-    DialogContext m_context;
+    MessageSink& m_messages;
     bool& m_deleteInputs;
     QString& m_chosenFolder;
     QPixmap m_background;

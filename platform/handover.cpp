@@ -3,8 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <sys/socket.h>
@@ -131,70 +130,120 @@ bool send(const QString& socketPath, const QString& absolutePath)
 
 } // namespace handover
 
-HandOverServer::HandOverServer(QObject* parent) : QObject(parent), m_server(new QLocalServer(this))
-{
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &HandOverServer::accept);
-}
+// Each client: its socket, what it sent so far, and how long it may take.
+struct HandOverServer::Client {
+    int fd = -1;
+    QByteArray received;
+    QSocketNotifier* readable = nullptr;
+    QTimer* patience = nullptr;
+};
 
-HandOverServer::~HandOverServer() = default;
+HandOverServer::HandOverServer(QObject* parent) : QObject(parent) {}
+
+HandOverServer::~HandOverServer()
+{
+    for (auto& client : m_clients) {
+        ::close(client->fd);
+    }
+    if (m_listening >= 0) {
+        ::close(m_listening);
+        ::unlink(m_path.constData());
+    }
+}
 
 bool HandOverServer::listen(const QString& path)
 {
-    if (path.isEmpty()) {
+    const QByteArray local = QFile::encodeName(path);
+    if (path.isEmpty() || m_listening >= 0 || local.size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
         return false;
     }
-    QLocalServer::removeServer(path);
-    return m_server->listen(path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, local.constData(), std::size_t(local.size()));
+    // The caller holds the lock: a socket there was left by a copy that
+    // ended without removing it.
+    ::unlink(local.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(local.constData(), 0600) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        ::unlink(local.constData());
+        return false;
+    }
+    m_listening = fd;
+    m_path = local;
+    auto* incoming = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(incoming, &QSocketNotifier::activated, this, &HandOverServer::accept);
+    return true;
 }
 
 void HandOverServer::accept()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!peerIsThisUser(int(socket->socketDescriptor()))) {
-            socket->abort();
-            socket->deleteLater();
+    for (;;) {
+        const int fd = ::accept4(m_listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;   // none waiting (or none to be had now)
+        }
+        if (!peerIsThisUser(fd)) {
+            ::close(fd);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { take(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { finish(socket); });
-        QTimer::singleShot(kPatienceMs, socket, [socket] { socket->abort(); });
-        take(socket);
-        if (socket->state() == QLocalSocket::UnconnectedState) {
-            finish(socket);
+        auto client = std::make_unique<Client>();
+        Client* c = client.get();
+        c->fd = fd;
+        c->readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        c->patience = new QTimer(this);
+        c->patience->setSingleShot(true);
+        connect(c->readable, &QSocketNotifier::activated, this, [this, c] { take(c); });
+        connect(c->patience, &QTimer::timeout, this, [this, c] { drop(c); });
+        c->patience->start(kPatienceMs);
+        m_clients.push_back(std::move(client));
+        take(c);
+    }
+}
+
+void HandOverServer::take(Client* client)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(client->fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            client->received.append(buffer, n);
+            if (client->received.size() > kHeader + handover::kLongestPath) {
+                // Longer than any message: nothing more is read.
+                drop(client);
+                return;
+            }
+            continue;
         }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;   // more to come
+        }
+        // The client closed (or failed): its message is whole, or nothing.
+        const QString path = n == 0 ? handover::pathOf(client->received) : QString();
+        drop(client);
+        if (!path.isEmpty()) {
+            emit fileHanded(path);
+        }
+        return;
     }
 }
 
-void HandOverServer::take(QLocalSocket* socket)
+void HandOverServer::drop(Client* client)
 {
-    if (socket->property("velmoraMalformed").toBool()) {
-        return;
-    }
-    const QByteArray received = socket->property("velmoraReceived").toByteArray() + socket->readAll();
-    if (received.size() > kHeader + handover::kLongestPath) {
-        // Longer than any message: nothing more is read.
-        socket->setProperty("velmoraMalformed", true);
-        socket->setProperty("velmoraReceived", QByteArray());
-        socket->abort();
-        return;
-    }
-    socket->setProperty("velmoraReceived", received);
-}
-
-void HandOverServer::finish(QLocalSocket* socket)
-{
-    if (socket->property("velmoraDone").toBool()) {
-        return;
-    }
-    socket->setProperty("velmoraDone", true);
-    take(socket);
-    socket->deleteLater();
-    if (socket->property("velmoraMalformed").toBool()) {
-        return;
-    }
-    const QString path = handover::pathOf(socket->property("velmoraReceived").toByteArray());
-    if (!path.isEmpty()) {
-        emit fileHanded(path);
-    }
+    client->readable->setEnabled(false);
+    client->readable->deleteLater();
+    client->patience->stop();
+    client->patience->deleteLater();
+    ::close(client->fd);
+    std::erase_if(m_clients, [client](const std::unique_ptr<Client>& c) { return c.get() == client; });
 }

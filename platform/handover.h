@@ -4,8 +4,9 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
+#include <memory>
+#include <vector>
+
 
 // A second start of the program hands the file named on its command line to
 // the copy that runs, through a local socket of the user's own beside the
@@ -52,10 +53,14 @@ signals:
     void fileHanded(const QString& path);
 
 private:
-    void accept();
-    // What a client sent so far, kept on its socket.
-    void take(QLocalSocket* socket);
-    void finish(QLocalSocket* socket);
+    struct Client;
 
-    QLocalServer* m_server = nullptr;
+    void accept();
+    // Reads what a client sent; at its end, hands over a well-formed path.
+    void take(Client* client);
+    void drop(Client* client);
+
+    int m_listening = -1;
+    QByteArray m_path;
+    std::vector<std::unique_ptr<Client>> m_clients;
 };

@@ -13,7 +13,41 @@ enum class Key { Options, Position };
 // pass phrase's own code; this value only writes it empty on a first run.
 struct PassPhraseSlot {};
 
-using Member = std::variant<int Settings::*, bool Settings::*, QString Settings::*, PassPhraseSlot>;
+using ViewModeMember = std::optional<TViewMode> Settings::*;
+using Member = std::variant<int Settings::*, bool Settings::*, QString Settings::*, ViewModeMember, PassPhraseSlot>;
+
+// The view mode's stored numbers; rich text has none.
+std::optional<int> storedNumber(std::optional<TViewMode> mode)
+{
+    if (!mode) {
+        return std::nullopt;
+    }
+    switch (*mode) {
+    case TViewMode::Images:
+        return 1;
+    case TViewMode::Enciphered:
+        return 2;
+    case TViewMode::Text:
+        return 3;
+    case TViewMode::RichText:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<TViewMode> viewModeOf(int stored)
+{
+    switch (stored) {
+    case 1:
+        return TViewMode::Images;
+    case 2:
+        return TViewMode::Enciphered;
+    case 3:
+        return TViewMode::Text;
+    default:
+        return std::nullopt;
+    }
+}
 
 struct Field {
     Key key;
@@ -75,6 +109,8 @@ void read(Settings& s, const Registry& reg, const Field& f)
             number = firstRun.*(*i);
         } else if (const auto* b = std::get_if<bool Settings::*>(&f.member)) {
             number = firstRun.*(*b) ? 1 : 0;
+        } else if (const auto* mode = std::get_if<ViewModeMember>(&f.member)) {
+            number = storedNumber(firstRun.*(*mode)).value_or(0);
         }
     }
     if (f.min < f.max) {
@@ -84,6 +120,8 @@ void read(Settings& s, const Registry& reg, const Field& f)
         s.*(*i) = number;
     } else if (const auto* b = std::get_if<bool Settings::*>(&f.member)) {
         s.*(*b) = number != 0;
+    } else if (const auto* mode = std::get_if<ViewModeMember>(&f.member)) {
+        s.*(*mode) = viewModeOf(number);
     }
 }
 
@@ -96,6 +134,10 @@ void write(const Settings& s, Registry& reg, const Field& f)
         reg.writeBool(name, s.*(*b));
     } else if (const auto* text = std::get_if<QString Settings::*>(&f.member)) {
         reg.writeString(name, s.*(*text));
+    } else if (const auto* mode = std::get_if<ViewModeMember>(&f.member)) {
+        if (const std::optional<int> number = storedNumber(s.*(*mode))) {
+            reg.writeInteger(name, *number);
+        }
     } else {
         reg.writeString(name, QString());
     }
@@ -166,6 +208,9 @@ int Settings::firstRunNumber(bool positionKey, const QString& name)
         }
         if (const auto* b = std::get_if<bool Settings::*>(&f.member)) {
             return firstRun.*(*b) ? 1 : 0;
+        }
+        if (const auto* mode = std::get_if<ViewModeMember>(&f.member)) {
+            return storedNumber(firstRun.*(*mode)).value_or(0);
         }
     }
     return 0;

@@ -2,7 +2,12 @@
 
 #include <QString>
 
+#include <optional>
+
 class Registry;
+
+// The kind of file the main window lists and shows.
+enum class TViewMode { Images, Enciphered, Text, RichText };
 
 // The program's settings as one plain value: what the settings dialog edits
 // (as a copy it hands back), what the main window reads at the moment of use,
@@ -13,7 +18,10 @@ struct Settings {
     // Options
     int SlideDelay = 3;       // seconds between slides, 1 to 30
     int InactiveDelay = 15;   // minutes without activity before the view is cleared, 1 to 15
-    int ViewMode = 1;         // kind listed: 1 image, 2 enciphered, 3 text
+    // The kind listed, stored as 1 images, 2 enciphered, 3 text. Rich text
+    // is never stored, and none stands for a stored number that names no
+    // kind: saving either leaves the stored number as it is.
+    std::optional<TViewMode> ViewMode = TViewMode::Images;
     int DeleteMode = 0;       // 0 deleted files go to the trash, 1 they are removed for good
     QString LastFolder;       // the folder the browser shows; first run: see firstRun()
     bool Loop = false;        // a slide show starts again after its last slide

@@ -37,19 +37,15 @@ class TSettingsForm;
 class TViewPane;
 class SlidePrefetcher;
 
-// Program-wide state shared by the windows (the application title and the
-// message boxes are in dialogs/messagebox.h).
-extern QString HelpFile;           // the user guide, made absolute at start
-extern QString ChosenFolder;       // last folder chosen in the folder dialogs
-extern QString ProgVersionText;    // the program's version once the root key has been read
-
-// The main window. One class; its handlers live in files by concern:
-// composition, lifecycle, modes, browser and display.
+// The main window. One class; its handlers live in the viewform_*.cpp
+// files, one concern each.
 class TViewForm : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TViewForm(QWidget* parent = nullptr);
+    // Every message box and modal dialog of the window goes to messages,
+    // which outlives it.
+    explicit TViewForm(MessageSink& messages, QWidget* parent = nullptr);
     ~TViewForm() override;
 
     // The settings dialog lives as long as the main window and is created
@@ -133,7 +129,6 @@ public:
     // The settings of the run: loaded at start, changed through the settings
     // dialog, saved at the end. Commands read them here at the moment of use.
     Settings CurrentSettings;
-    QString PassPhrase;          // empty: no pass phrase set; change it through setPassPhrase
     bool FilesRecycled = false;
     bool DeleteInputs = false;
     int SlideIndex = 0;
@@ -202,6 +197,8 @@ public:
     void DecryptButtonClick();
     void PasswordButtonClick();
     bool IsPassPhraseSet();
+    // The pass phrase held for the run; empty when none is set.
+    const QString& passPhrase() const { return m_passPhrase; }
     // Replaces the pass phrase held for the run (empty drops it); the old
     // one is overwritten in memory.
     void setPassPhrase(const QString& phrase);
@@ -244,6 +241,16 @@ public:
     // The exit code the run ends with (2 after a command-line print).
     int exitCode() const { return m_exitCode; }
 
+    // The user guide that help opens, found at creation.
+    const QString& helpFile() const { return m_helpFile; }
+    // The folder last chosen in the output-folder dialog's folder picker or
+    // in the favourites dialog: how a favourite reaches the output-folder
+    // dialog.
+    const QString& chosenFolder() const { return m_chosenFolder; }
+    // The program's version once the root key has been read; the about box
+    // shows it.
+    const QString& progVersionText() const { return m_progVersionText; }
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -256,6 +263,14 @@ protected:
     QMenu* createPopupMenu() override;
 
 private:
+    // The window's message boxes and modal dialogs, through its sink.
+    QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+    {
+        return m_messages.showMessage(parent, text, icon, buttons, defaultButton);
+    }
+    int ExecDialog(QDialog& dialog) { return m_messages.execDialog(dialog); }
     void composeToolbars();
     void composeMenu();
     void composeBrowser();
@@ -293,7 +308,11 @@ private:
     bool printOrReport();
     void printWhatIsShown();
 
+    MessageSink& m_messages;
     TSettingsForm* m_settings = nullptr;
+    QString m_helpFile;
+    QString m_chosenFolder;
+    QString m_progVersionText;
     QString m_startFolder;   // the command line's relative paths start here
     bool m_destroyed = false;
     bool m_startupDone = false;
@@ -303,7 +322,10 @@ private:
     std::unique_ptr<SlidePrefetcher> m_prefetch;   // the next slide, decoded ahead
     bool m_inTick = false;        // a slide tick is in progress
     bool m_showCommands = false;  // the commands are set for a running show
-    // Where PassPhrase keeps its characters: secret memory, left out of core
+    // Changed only through setPassPhrase, which keeps its characters in
+    // secret memory and drops a slide deciphered ahead under the old one.
+    QString m_passPhrase;
+    // Where m_passPhrase keeps its characters: secret memory, left out of core
     // dumps. Overwritten in place on a change; let go with the window.
     SecretBuffer m_passPhraseMemory;
     // The pass phrase's UTF-8 bytes, which open age files; secret memory.

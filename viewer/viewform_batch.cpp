@@ -154,7 +154,7 @@ void TViewForm::runBatch(bool encipher)
     if (!choice.confirmed) {
         return;
     }
-    std::optional<QByteArray> key = codepage::toWindows1252(PassPhrase);
+    std::optional<QByteArray> key = codepage::toWindows1252(m_passPhrase);
     if (!key) {
         return;   // the pass phrase dialog accepts no such pass phrase
     }
@@ -182,7 +182,7 @@ void TViewForm::runBatch(bool encipher)
     secureWipe(key->data(), std::size_t(key->size()));
     {
         // Age files take the pass phrase's UTF-8 bytes.
-        QByteArray utf8 = PassPhrase.toUtf8();
+        QByteArray utf8 = m_passPhrase.toUtf8();
         run.setAgePassPhrase(std::span(reinterpret_cast<const std::uint8_t*>(utf8.constData()), std::size_t(utf8.size())));
         secureWipe(utf8.data(), std::size_t(utf8.size()));
     }
@@ -288,10 +288,7 @@ void TViewForm::runBatch(bool encipher)
 TViewForm::OutputChoice TViewForm::ChooseOutputFolder(bool preset)
 {
     const QString defaultFolder = paths::currentFolder(FileListBox1->directory());
-    DialogContext context{ApplicationTitle, [this](const QString& text, QMessageBox::Icon icon) {
-                              return ShowMessage(this, text, icon);
-                          }};
-    TSelectFolder dialog(context, DeleteInputs, ChosenFolder, this);
+    TSelectFolder dialog(m_messages, DeleteInputs, m_chosenFolder, this);
     dialog.OpenFavourites = [this, &dialog] { chooseFavourite(true, &dialog); };
     if (preset) {
         dialog.DeleteCheckBox->setChecked(DeleteInputs);

@@ -1,6 +1,5 @@
-// Commands that arrive with their own features: the settings command works;
-// the others are wired here and do nothing yet. The batches are in
-// viewform_batch.cpp, the file commands in viewform_files.cpp.
+// The settings and exit commands. The batches are in viewform_batch.cpp,
+// the file commands in viewform_files.cpp, help in viewform_help.cpp.
 #include "viewer/viewform.h"
 
 #include "dialogs/settingsform.h"
@@ -42,3 +41,7 @@ void TViewForm::SettingsButtonClick()
     }
 }
 
+void TViewForm::ExitButtonClick()
+{
+    close();
+}

@@ -155,7 +155,7 @@ void TViewForm::reportDisplayFailure(const QString& path, const QString& text)
 enciphered::Deciphered TViewForm::DecryptFile(const QString& path)
 {
     SecretString key;
-    if (std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase)) {
+    if (std::optional<QByteArray> bytes = codepage::toWindows1252(m_passPhrase)) {
         key.assign(bytes->constData(), std::size_t(bytes->size()));
         wipeBytes(*bytes);
     }

@@ -110,10 +110,7 @@ void TViewForm::FavouritesButtonClick()
 
 void TViewForm::chooseFavourite(bool forOutputFolder, QWidget* owner)
 {
-    DialogContext context{ApplicationTitle, [this](const QString& text, QMessageBox::Icon icon) {
-                              return ShowMessage(this, text, icon);
-                          }};
-    TFavForm dialog(context, owner);
+    TFavForm dialog(m_messages, owner);
     dialog.loadFromStore();
     if (ExecDialog(dialog) != QDialog::Accepted || dialog.entries().isEmpty()) {
         return;
@@ -121,8 +118,8 @@ void TViewForm::chooseFavourite(bool forOutputFolder, QWidget* owner)
     const QString folder = dialog.chosenFolder();
     if (!forOutputFolder) {
         // A folder that is gone raises the input/output error here, before
-        // ChosenFolder changes; the application's handler reports it.
+        // the chosen folder changes; the application's handler reports it.
         DirectoryListBox1->setDirectory(folder);
     }
-    ChosenFolder = folder;
+    m_chosenFolder = folder;
 }

@@ -1,5 +1,5 @@
 // The main window's lifecycle: creation, the deferred start-up, saving state
-// at the end, the application-wide error handler, hints and help.
+// at the end, closing, and the application-wide error handler.
 #include "viewer/viewform.h"
 
 #include "lib/view/fitting.h"
@@ -24,19 +24,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
-#include <QMenu>
-#include <QMimeData>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QStatusTipEvent>
 #include <QToolBar>
-#include <QUrl>
 
 #include <cxxabi.h>
 
@@ -45,13 +39,8 @@
 #include <utility>
 
 namespace {
-const QString kHelpFileName = QStringLiteral("vlm.html");
-} // namespace
-QString HelpFile = kHelpFileName;
-QString ChosenFolder;
-QString ProgVersionText;
 
-namespace {
+const QString kHelpFileName = QStringLiteral("vlm.html");
 
 QString demangledName(const std::type_info& type)
 {
@@ -62,7 +51,9 @@ QString demangledName(const std::type_info& type)
 
 } // namespace
 
-TViewForm::TViewForm(QWidget* parent) : QMainWindow(parent)
+TViewForm::TViewForm(MessageSink& messages, QWidget* parent)
+    : QMainWindow(parent)
+    , m_messages(messages)
 {
     setObjectName(QStringLiteral("ViewForm"));
     setWindowTitle(ApplicationTitle);
@@ -101,7 +92,7 @@ void TViewForm::FormCreate()
     DeleteInputs = false;
     // Hints reach the status bar through event(); errors through
     // AppException; the end of the session through HookProc.
-    HelpFile = paths::dataFile(kHelpFileName);
+    m_helpFile = paths::dataFile(kHelpFileName);
     if (auto* app = TApplication::instance()) {
         app->OnException = [this](std::exception_ptr error) { AppException(error); };
     }
@@ -111,8 +102,8 @@ void TViewForm::FormCreate()
     FilesRecycled = false;
     setPassPhrase(QString());
     IsPassPhraseSet();
-    ChosenFolder = paths::currentFolder(QString());
-    m_startFolder = ChosenFolder;
+    m_chosenFolder = paths::currentFolder(QString());
+    m_startFolder = m_chosenFolder;
     {
         // The browser starts in the start-up folder with nothing selected.
         const QSignalBlocker blockDirs(DirectoryListBox1);
@@ -141,14 +132,12 @@ void TViewForm::FormCreate()
     {
         // The first-run values and the toolbar keys reach the file in one write.
         RegistryBatch batch;
-        ProgVersionText =
+        m_progVersionText =
             settingsstore::prepareStore(paths::firstRunFolder(), QDateTime::currentDateTime()).progVersionText;
         restorePosition();
         restoreToolbars();
         batch.commit();
     }
-    // The dock background is set by the style sheet of the composition; the
-    // "About Velmora" item ends the context menu.
     setAcceptDrops(true);
     // The commands follow the (still empty) file list; the view pane lays
     // out its scroll bars itself, and the picture goes home.
@@ -233,7 +222,7 @@ void TViewForm::WMStartup()
         HorizSplitter->setSizes({splits.y(), std::max(1, HorizSplitter->height() - splits.y())});
     }
 
-    int viewMode = 1;
+    std::optional<TViewMode> viewMode = TViewMode::Images;
     {
         Registry reg;
         if (reg.openKey(settingsstore::kOptionsKey, false)) {
@@ -268,20 +257,22 @@ void TViewForm::WMStartup()
         // A missing Options key or value reads as the first-run mode.
         viewMode = CurrentSettings.ViewMode;
     }
-    switch (viewMode) {
-    case 1:
+    // Rich text is never stored; a stored number that names no kind changes
+    // nothing either.
+    switch (viewMode.value_or(TViewMode::RichText)) {
+    case TViewMode::Images:
         ITypeButton->setChecked(true);
         ImageFilesMenuClick();
         break;
-    case 2:
+    case TViewMode::Enciphered:
         ETypeButton->setChecked(true);
         EncryptedFilesMenuClick();
         break;
-    case 3:
+    case TViewMode::Text:
         TTypeButton->setChecked(true);
         TextFilesMenuClick();
         break;
-    default:
+    case TViewMode::RichText:
         break;
     }
     // The title again, now that the store has been read.
@@ -352,11 +343,14 @@ void TViewForm::FormDestroy()
         saved.LastFolder = FileListBox1->directory();
     }
     if (ITypeButton->isChecked()) {
-        saved.ViewMode = 1;
+        saved.ViewMode = TViewMode::Images;
     } else if (ETypeButton->isChecked()) {
-        saved.ViewMode = 2;
+        saved.ViewMode = TViewMode::Enciphered;
     } else if (TTypeButton->isChecked()) {
-        saved.ViewMode = 3;
+        saved.ViewMode = TViewMode::Text;
+    } else if (RTypeButton->isChecked()) {
+        // Not stored: the stored kind stays as it was.
+        saved.ViewMode = TViewMode::RichText;
     }
     saved.Left = x();
     saved.Top = y();
@@ -418,53 +412,9 @@ void TViewForm::AppException(std::exception_ptr error)
     QCoreApplication::exit(1);
 }
 
-void TViewForm::ShowMyHint(const QString& hint)
-{
-    StatusBar->setText(hint);
-}
-
-bool TViewForm::eventFilter(QObject* watched, QEvent* e)
-{
-    noteActivity(watched, e);
-    if (previewKey(watched, e)) {
-        return true;
-    }
-    if (e->type() == QEvent::StatusTip && watched == PopupMenu1) {
-        ShowMyHint(static_cast<QStatusTipEvent*>(e)->tip());
-        return true;
-    }
-    if (e->type() == QEvent::ContextMenu && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget == this || isAncestorOf(widget)) {
-            PopupMenu1->popup(static_cast<QContextMenuEvent*>(e)->globalPos());
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, e);
-}
-
-bool TViewForm::event(QEvent* e)
-{
-    if (e->type() == QEvent::StatusTip) {
-        ShowMyHint(static_cast<QStatusTipEvent*>(e)->tip());
-        return true;
-    }
-    return QMainWindow::event(e);
-}
-
 void TViewForm::HookProc()
 {
     autostart::writeRunOnce(ApplicationTitle, paths::programPath());
-    close();
-}
-
-void TViewForm::HelpButtonClick()
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile));
-}
-
-void TViewForm::ExitButtonClick()
-{
     close();
 }
 
@@ -479,37 +429,4 @@ void TViewForm::closeEvent(QCloseEvent* e)
     }
     e->accept();
     QCoreApplication::exit(m_exitCode);
-}
-
-QMenu* TViewForm::createPopupMenu()
-{
-    return nullptr;   // the window's context menu is PopupMenu1
-}
-
-void TViewForm::dragEnterEvent(QDragEnterEvent* e)
-{
-    // A drop switches folder and kind, which a batch must not see.
-    if (m_batchRunning) {
-        e->ignore();
-        return;
-    }
-    if (e->mimeData()->hasUrls()) {
-        e->acceptProposedAction();
-    }
-}
-
-void TViewForm::dropEvent(QDropEvent* e)
-{
-    if (m_batchRunning) {
-        e->ignore();
-        return;
-    }
-    QStringList paths;
-    for (const QUrl& url : e->mimeData()->urls()) {
-        if (url.isLocalFile()) {
-            paths.append(url.toLocalFile());
-        }
-    }
-    e->acceptProposedAction();
-    dropFiles(paths);
 }

@@ -20,7 +20,7 @@
 
 bool TViewForm::IsPassPhraseSet()
 {
-    const bool set = !PassPhrase.isEmpty();
+    const bool set = !m_passPhrase.isEmpty();
     ETypeButton->setEnabled(set);
     EncryptedFilesMenu->setEnabled(set);
     return set;
@@ -28,7 +28,7 @@ bool TViewForm::IsPassPhraseSet()
 
 void TViewForm::setPassPhrase(const QString& phrase)
 {
-    wipeText(PassPhrase);
+    wipeText(m_passPhrase);
     // A picture deciphered ahead under the old pass phrase is not shown.
     if (m_prefetch) {
         m_prefetch->clear();
@@ -38,7 +38,7 @@ void TViewForm::setPassPhrase(const QString& phrase)
     m_ageKeys.clear();
     // The characters live in secret memory that this window owns, not in the
     // ordinary heap: a core dump leaves them out. The memory is kept for the
-    // window's life and overwritten in place, so a copy of PassPhrase never
+    // window's life and overwritten in place, so a copy of m_passPhrase never
     // points at memory that was let go; a longer pass phrase gets a larger
     // area (the first one is a page, room for far longer ones than any key).
     const std::size_t bytes = std::size_t(phrase.size()) * sizeof(QChar);
@@ -52,7 +52,7 @@ void TViewForm::setPassPhrase(const QString& phrase)
         return;
     }
     std::memcpy(m_passPhraseMemory.data(), phrase.constData(), bytes);
-    PassPhrase = QString::fromRawData(reinterpret_cast<const QChar*>(m_passPhraseMemory.data()), phrase.size());
+    m_passPhrase = QString::fromRawData(reinterpret_cast<const QChar*>(m_passPhraseMemory.data()), phrase.size());
     QByteArray utf8 = phrase.toUtf8();
     m_passPhraseUtf8.assign(utf8.constData(), std::size_t(utf8.size()));
     wipeBytes(utf8);
@@ -60,7 +60,7 @@ void TViewForm::setPassPhrase(const QString& phrase)
 
 void TViewForm::PasswordButtonClick()
 {
-    TPassPhraseForm form(this);
+    TPassPhraseForm form(m_messages, this);
     if (ExecDialog(form) != QDialog::Accepted) {
         // Cancel, Esc or the close box: the pass phrase stays as it was.
         return;
@@ -76,7 +76,7 @@ void TViewForm::PasswordButtonClick()
         return;
     }
     // The dialog accepts only pass phrases that have Windows-1252 bytes.
-    std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase);
+    std::optional<QByteArray> bytes = codepage::toWindows1252(m_passPhrase);
     if (!bytes) {
         return;
     }

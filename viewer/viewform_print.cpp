@@ -1,8 +1,6 @@
-// Printing what the view pane shows, on the default printer, and the about
-// box with the web link.
+// Printing what the view pane shows, on the default printer.
 #include "viewer/viewform.h"
 
-#include "dialogs/aboutbox.h"
 #include "lib/print/printjob.h"
 #include "lib/view/encipheredview.h"
 #include "platform/paths.h"
@@ -66,19 +64,4 @@ void TViewForm::printWhatIsShown()
     };
     printjob::printShown(*Panel2, FileKind(ShownFile), listPath, source,
                          [this](const QString& path) { return DecryptFile(path); }, printerSource);
-}
-
-void TViewForm::HelpAbout()
-{
-    TAboutBox box(this);
-    box.Version->setText(ProgVersionText);
-    box.OnWarning = [this](const QString& text) { ShowMessage(this, text, QMessageBox::Warning); };
-    box.exec();
-}
-
-void TViewForm::WebButtonClick()
-{
-    if (!OpenHomePage()) {
-        ShowMessage(this, LoadStr(Msg::NoWebBrowser), QMessageBox::Warning);
-    }
 }

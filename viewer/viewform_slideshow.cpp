@@ -82,7 +82,7 @@ void TViewForm::prefetchNext()
     std::string agePassPhrase;
     if (kind == fkEncrypted) {
         // A pass phrase outside Windows-1252 still opens age files.
-        if (std::optional<QByteArray> bytes = codepage::toWindows1252(PassPhrase)) {
+        if (std::optional<QByteArray> bytes = codepage::toWindows1252(m_passPhrase)) {
             key.assign(bytes->constData(), std::size_t(bytes->size()));
             wipeBytes(*bytes);
         }
@@ -106,7 +106,8 @@ void TViewForm::selectFirstItem()
 
 void TViewForm::SlideShowButtonClick()
 {
-    // 1, 2
+    // The slide clock starts afresh at the first slide; the inactivity
+    // clock waits while a show runs.
     Timer1.stop();
     Timer2.stop();
     SlideShowButtons(true);
@@ -117,7 +118,7 @@ void TViewForm::SlideShowButtonClick()
         endShow();
         return;
     }
-    // 4, 5, 6
+    // The first slide now, the rest at each tick.
     showSlide(start.index);
     Timer1.start();
 }

@@ -3,26 +3,20 @@
 // same file in the same run. Wall time, and vlm's peak resident memory and
 // CPU time.
 
+#include "childrun.h"
 #include "peers.h"
 
 #include "crypto/blowunit.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <stdexcept>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -65,19 +59,6 @@ const BenchFiles& files()
     return instance;
 }
 
-// VmHWM of a running process, in KiB; 0 once it has ended.
-long highWaterKiB(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return 0;
-}
-
 void finish(benchmark::State& state)
 {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kFileSize));
@@ -112,35 +93,17 @@ void BM_File256_VlmEncrypt(benchmark::State& state)
 {
     const std::string pass = files().path("pass");
     const std::string in = files().path("input.bin");
-    std::vector<std::string> words = {VLM_PATH, "encrypt", "--force", "--pass-file", pass, in};
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    const std::vector<std::string> argv = {VLM_PATH, "encrypt", "--force", "--pass-file", pass, in};
     long peakKiB = 0;
     double childCpu = 0;
     for (auto _ : state) {
-        pid_t child = 0;
-        if (::posix_spawn(&child, VLM_PATH, nullptr, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("cannot start vlm");
-            return;
-        }
-        int status = 0;
-        rusage usage{};
-        // ru_maxrss would include this process's memory, which the child
-        // shared until it started vlm; the child's own high-water mark is
-        // read while it runs instead.
-        while (::wait4(child, &status, WNOHANG, &usage) == 0) {
-            peakKiB = std::max(peakKiB, highWaterKiB(child));
-            ::usleep(2000);
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const ChildRun run = runChild(argv);
+        if (!run.ok) {
             state.SkipWithError("vlm encrypt failed");
             return;
         }
-        childCpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        peakKiB = std::max(peakKiB, run.peakKiB);
+        childCpu += run.cpuSeconds;
     }
     std::filesystem::remove(in + ".kqf");
     state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;

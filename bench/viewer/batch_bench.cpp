@@ -5,6 +5,7 @@
 
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
+#include "tests/common/answeringsink.h"
 #include "viewer/viewform.h"
 
 #include <QApplication>
@@ -110,21 +111,25 @@ void finish(benchmark::State& state)
 // dialog, every replacement agreed.
 void BM_Batch_Window(benchmark::State& state)
 {
-    TViewForm form;
+    const QString out = QString::fromStdString(files().path("window"));
+    AnsweringSink sink;
+    sink.onMessage = [](const QString&, QMessageBox::Icon) { return QMessageBox::Yes; };
+    sink.onDialog = [&out](QDialog& dialog) {
+        auto* select = qobject_cast<TSelectFolder*>(&dialog);
+        if (select == nullptr) {
+            return int(QDialog::Rejected);
+        }
+        select->OutFolderListBox->insertItem(0, out);
+        select->OutFolderListBox->setCurrentRow(0);
+        return int(QDialog::Accepted);
+    };
+    TViewForm form(sink);
     form.show();
     // The deferred start-up, as the program runs it before any command.
     QCoreApplication::processEvents();
     form.DirectoryListBox1->setDirectory(QString::fromStdString(files().path("in")));
     form.FileListBox1->setMask(QStringLiteral("*.bin"));
-    form.PassPhrase = QString::fromStdString(kPassPhrase);
-    const QString out = QString::fromStdString(files().path("window"));
-    MessageHook = [](const QString&, QMessageBox::Icon) { return QMessageBox::Yes; };
-    DialogHook = [&out](QDialog& dialog) {
-        auto* select = qobject_cast<TSelectFolder*>(&dialog);
-        select->OutFolderListBox->insertItem(0, out);
-        select->OutFolderListBox->setCurrentRow(0);
-        return int(QDialog::Accepted);
-    };
+    form.setPassPhrase(QString::fromStdString(kPassPhrase));
     const long before = statusKiB(::getpid(), "VmRSS:");
     long peak = 0;
     for (auto _ : state) {
@@ -141,8 +146,6 @@ void BM_Batch_Window(benchmark::State& state)
     if (made != kFiles) {
         state.SkipWithError("the window's batch did not write every file");
     }
-    MessageHook = nullptr;
-    DialogHook = nullptr;
     // The high-water mark over the resident size before the first batch:
     // what the batches added.
     state.counters["peak_rss_growth_MiB"] = static_cast<double>(peak - before) / 1024.0;

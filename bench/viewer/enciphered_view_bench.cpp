@@ -5,12 +5,20 @@
 //   Enciphered: the file is deciphered into memory (one buffer, deciphered
 //               in place, parts of it on other cores) and the view pane
 //               decodes it from there
+//   Age:        the same photo as an age file, its key already derived and
+//               in the window's cache (a photo seen before, or one of a
+//               batch just written), shown the way the window shows it
+//   AgainstPlain: plain and enciphered shown in turn by the window's path,
+//               with the ratio of their times
 // Each reports the process's peak resident memory so far; run the two apart
 // (--benchmark_filter) to read each one's own peak.
 #include "jpegfixture.h"
 
+#include "crypto/agefile.h"
+#include "crypto/agekeycache.h"
 #include "crypto/blowunit.h"
 #include "lib/view/encipheredview.h"
+#include "viewer/showfile.h"
 #include "viewer/viewpane.h"
 
 #include <QApplication>
@@ -20,7 +28,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <span>
 
 #include <sys/resource.h>
 
@@ -61,6 +71,53 @@ const QString& encipheredPicture()
         return file;
     }();
     return path;
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The window's cache of derived age keys, shared by every case here.
+AgeKeyCache& ageKeys()
+{
+    static AgeKeyCache cache;
+    return cache;
+}
+
+// The photo as an age file at the usual work factor.
+const QString& agePicture()
+{
+    static const QString path = [] {
+        const QString file = plainPicture() + ".age";
+        if (!QFile::exists(file)) {
+            AgeWriter writer(bytesOf(kKey), kAgeDefaultWorkFactor, &ageKeys());
+            writer.encipherFile(QFile::encodeName(plainPicture()).toStdString(), QFile::encodeName(file).toStdString());
+        }
+        return file;
+    }();
+    return path;
+}
+
+// How the window shows a file: through viewing::showFile, an enciphered one
+// deciphered by decipherForViewing with the window's keys, fitted to the
+// pane with its aspect kept.
+viewing::ShowOptions windowOptions(TViewPane& pane)
+{
+    viewing::ShowOptions options;
+    options.stretch = true;
+    options.aspect = true;
+    options.decipher = [&pane](const QString& path) {
+        const enciphered::ViewKeys keys{kKey, bytesOf(kKey), &ageKeys()};
+        return enciphered::decipherForViewing(path, keys, QString(), pane.decoder().memoryLimit(), true);
+    };
+    return options;
+}
+
+bool shown(TViewPane& pane, const QString& path, const viewing::ShowOptions& options)
+{
+    const viewing::Shown result = viewing::showFile(pane, path, options);
+    return result.error.isEmpty() && result.kind == fkImage;
 }
 
 void reportMemory(benchmark::State& state)
@@ -105,6 +162,67 @@ void Enciphered(benchmark::State& state)
     reportMemory(state);
 }
 
+// The age photo once its key is in the cache: no key derivation in the
+// loop, which derivations_in_loop confirms. Its peak memory includes the
+// one derivation before the loop (256 MiB, given back).
+void Age(benchmark::State& state)
+{
+    TViewPane pane;
+    pane.resize(kPane);
+    const QString& path = agePicture();
+    const viewing::ShowOptions options = windowOptions(pane);
+    if (!shown(pane, path, options)) {   // derives the key unless a run before did
+        state.SkipWithError("not shown");
+        return;
+    }
+    const std::uint64_t derived = ageKeys().derivations();
+    for (auto _ : state) {
+        if (!shown(pane, path, options)) {
+            state.SkipWithError("not shown");
+        }
+    }
+    state.counters["derivations_in_loop"] = double(ageKeys().derivations() - derived);
+    reportMemory(state);
+}
+
+// Plain and enciphered in turn in one pane, timed apart: the ratio of the
+// two is what the goal is judged on, and taking them in turn exposes both to
+// the same load. Argument 0 is the ".kqf" file, 1 the age file (its key
+// cached).
+void AgainstPlain(benchmark::State& state)
+{
+    TViewPane pane;
+    pane.resize(kPane);
+    const QString& enciphered = state.range(0) == 0 ? encipheredPicture() : agePicture();
+    const viewing::ShowOptions options = windowOptions(pane);
+    if (!shown(pane, enciphered, options) || !shown(pane, plainPicture(), options)) {
+        state.SkipWithError("not shown");
+        return;
+    }
+    const std::uint64_t derived = ageKeys().derivations();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration plainTime{};
+    Clock::duration encipheredTime{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const bool plainShown = shown(pane, plainPicture(), options);
+        const Clock::time_point between = Clock::now();
+        const bool encipheredShown = shown(pane, enciphered, options);
+        encipheredTime += Clock::now() - between;
+        plainTime += between - start;
+        if (!plainShown || !encipheredShown) {
+            state.SkipWithError("not shown");
+        }
+    }
+    const double n = double(state.iterations());
+    const double plainMs = std::chrono::duration<double, std::milli>(plainTime).count() / n;
+    const double encipheredMs = std::chrono::duration<double, std::milli>(encipheredTime).count() / n;
+    state.counters["plain_ms"] = plainMs;
+    state.counters["enciphered_ms"] = encipheredMs;
+    state.counters["enciphered_over_plain"] = encipheredMs / plainMs;
+    state.counters["derivations_in_loop"] = double(ageKeys().derivations() - derived);
+}
+
 // The deciphering alone, to see its share.
 void DecipherOnly(benchmark::State& state)
 {
@@ -122,6 +240,8 @@ void DecipherOnly(benchmark::State& state)
 BENCHMARK(Plain)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(Enciphered)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(DecipherOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Age)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(AgainstPlain)->ArgName("age")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 } // namespace
 

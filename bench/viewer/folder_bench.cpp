@@ -4,6 +4,7 @@
 #include "platform/registry/regstore.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
+#include "tests/common/answeringsink.h"
 #include "viewer/viewform.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ constexpr int kFiles = 10000;
 struct Fixture {
     QTemporaryDir dir;
     QString folder = dir.path() + "/pictures";
+    AnsweringSink sink;
     std::unique_ptr<TViewForm> form;
     std::unique_ptr<TSettingsForm> settings;
 
@@ -45,8 +47,7 @@ struct Fixture {
             f.write(jpeg);
         }
         RegistryStore::instance().useFile(dir.path() + "/Velmora.reg");
-        MessageHook = [](const QString&, QMessageBox::Icon) { return QMessageBox::Ok; };
-        form = std::make_unique<TViewForm>();
+        form = std::make_unique<TViewForm>(sink);
         settings = std::make_unique<TSettingsForm>(form.get());
         form->setSettingsForm(settings.get());
         form->show();

@@ -1,16 +1,29 @@
-// A slide show of 24-megapixel JPEGs at the shortest slide delay (1 s): how
-// long from the slide timer's tick until the next picture is painted, over
-// 50 slides, with the next picture decoded ahead and, as the peer in the same
-// run, decoded at the tick. Pictures at natural size (the first-run setting)
-// and fitted to the pane, plain and enciphered (deciphered into memory and
-// decoded, ahead or at the tick).
-//   slideshow_bench [SLIDES [FOLDER]]   (FOLDER keeps the pictures for another run)
+// A slide show of 24-megapixel JPEGs at the shortest slide delay (1 s)
+// unless told: how long from the slide timer's tick until the next picture
+// is painted, over 50 slides, with the next picture decoded ahead and, as
+// the peer in the same run, decoded at the tick. Pictures at natural size
+// (the first-run setting) and fitted to the pane, plain and enciphered
+// (deciphered into memory and decoded, ahead or at the tick), the
+// enciphered ones as ".kqf" files and as the 50 age files of one batch (the
+// six photos under 50 names). Every age file has a salt of its own, so
+// every age slide needs a key derivation of its own (a second or more)
+// unless it was derived ahead; the show starts with no key cached, as when
+// the batch was written by another run. The goal is each tick's slide
+// within 100 ms; "over 100" counts the misses, "keys" the derivations.
+//   slideshow_bench [SLIDES [FOLDER [KINDS [DELAY_MS]]]]
+// FOLDER keeps the pictures for another run; KINDS is a comma list of
+// plain, kqf and age (all three unless told); DELAY_MS is the slide delay
+// (1000 unless told), longer to see whether a derivation that takes more
+// than a second is still hidden behind a longer slide.
 #include "controls/timage.h"
+#include "crypto/ageformat.h"
 #include "crypto/blowunit.h"
 #include "dialogs/settingsform.h"
+#include "lib/batch/cipherbatch.h"
 #include "platform/registry/regstore.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
+#include "tests/common/answeringsink.h"
 #include "viewer/viewform.h"
 
 #include <QApplication>
@@ -27,8 +40,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <set>
+#include <span>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -74,6 +93,61 @@ void encipherPictures(const QString& folder, const QString& sealed)
     }
 }
 
+constexpr int kAgePhotos = 50;
+
+QString agePhoto(const QString& folder, int n)
+{
+    return QStringLiteral("%1/photo%2.jpg.age").arg(folder).arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// The photos as the age files of one batch run, as the encipher command
+// writes them: the six under fifty names (hard links, removed after).
+void encipherAgeBatch(const QString& folder, const QString& aged)
+{
+    if (QFile::exists(agePhoto(aged, kAgePhotos - 1))) {
+        return;
+    }
+    std::printf("writing %d age files in one batch...\n", kAgePhotos);
+    std::fflush(stdout);
+    const QString names = folder + "/names";
+    QDir().mkpath(names);
+    std::vector<std::string> inputs;
+    for (int n = 0; n < kAgePhotos; ++n) {
+        const QString name = QStringLiteral("%1/photo%2.jpg").arg(names).arg(n, 2, 10, QLatin1Char('0'));
+        QFile::remove(name);
+        const QByteArray target = QFile::encodeName(QStringLiteral("%1/photo%2.jpg").arg(folder).arg(n % kPictures));
+        if (::link(target.constData(), QFile::encodeName(name).constData()) != 0) {
+            std::abort();
+        }
+        inputs.push_back(QFile::encodeName(name).toStdString());
+    }
+    batch::CipherBatch run(batch::Direction::Encipher);
+    run.setFormat(batch::Format::Age);
+    run.setAgePassPhrase(std::span(reinterpret_cast<const std::uint8_t*>(kPassPhrase), std::strlen(kPassPhrase)));
+    run.setOutputFolder(QFile::encodeName(aged).toStdString());
+    const batch::Outcome outcome = run.run(inputs, {});
+    QDir(names).removeRecursively();
+    if (outcome.processed != std::size_t(kAgePhotos)) {
+        std::abort();
+    }
+}
+
+// How many different salts the age files have: as many as there are key
+// derivations for a show that has none cached.
+std::size_t distinctSalts(const QString& aged)
+{
+    std::set<std::vector<std::uint8_t>> salts;
+    for (int n = 0; n < kAgePhotos; ++n) {
+        QFile file(agePhoto(aged, n));
+        file.open(QIODevice::ReadOnly);
+        const QByteArray head = file.read(4096);
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(head.constData()), std::size_t(head.size()));
+        const agefmt::ScryptStanza stanza = agefmt::scryptStanzaOf(agefmt::parseHeader(bytes));
+        salts.emplace(stanza.salt.begin(), stanza.salt.end());
+    }
+    return salts.size();
+}
+
 long kilobytes(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -96,18 +170,24 @@ void wait(int ms)
 struct Figures {
     double median = 0;
     double worst = 0;
+    int over100 = 0;   // ticks whose slide took longer than 100 ms
     long rssKb = 0;
+    std::uint64_t derived = 0;   // age keys derived during the row
 };
 
-Figures run(TViewForm& form, bool ahead, bool fitted, int slides)
+Figures run(TViewForm& form, bool ahead, bool fitted, int slides, int delay)
 {
     form.CurrentSettings.Stretch = fitted;
     form.CurrentSettings.Loop = true;
     form.DecodeAhead = ahead;
+    // No age key cached from an earlier row: the pass phrase set afresh
+    // drops them, as a new one would.
+    form.setPassPhrase(QString::fromLatin1(kPassPhrase));
+    const std::uint64_t derivedBefore = form.m_ageKeys.derivations();
     form.SelAllButtonClick();
     form.SlideShowButtonClick();
     form.Timer1.stop();   // the bench ticks by itself, a slide delay apart
-    wait(1000);
+    wait(delay);
     std::vector<double> ms;
     for (int i = 0; i < slides; ++i) {
         QElapsedTimer timer;
@@ -116,11 +196,13 @@ Figures run(TViewForm& form, bool ahead, bool fitted, int slides)
         form.Timer1.stop();
         form.Image1->repaint();
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-        wait(1000);
+        wait(delay);
     }
     Figures f;
     f.rssKb = kilobytes("VmRSS:");
+    f.derived = form.m_ageKeys.derivations() - derivedBefore;
     form.StopButtonClick();
+    f.over100 = int(std::count_if(ms.begin(), ms.end(), [](double t) { return t > 100.0; }));
     std::sort(ms.begin(), ms.end());
     f.median = ms[ms.size() / 2];
     f.worst = ms.back();
@@ -135,21 +217,30 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     const int slides = argc > 1 ? std::max(3, std::atoi(argv[1])) : 50;
+    const int delay = argc > 4 ? std::max(100, std::atoi(argv[4])) : 1000;
+    const QStringList kinds = (argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("plain,kqf,age")).split(u',');
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.path() + "/pictures";
+    const QString folder = QDir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.path() + "/pictures").absolutePath();
     const QString sealed = folder + "/sealed";
+    const QString aged = folder + "/aged";
     QDir().mkpath(sealed);
+    QDir().mkpath(aged);
     std::printf("making %d pictures of 6000 x 4000...\n", kPictures);
     std::fflush(stdout);
     makePictures(folder);
-    encipherPictures(folder, sealed);
+    if (kinds.contains(QStringLiteral("kqf"))) {
+        encipherPictures(folder, sealed);
+    }
+    if (kinds.contains(QStringLiteral("age"))) {
+        encipherAgeBatch(folder, aged);
+        std::printf("%d age files of one batch, %zu different salts\n", kAgePhotos, distinctSalts(aged));
+    }
     RegistryStore::instance().useFile(dir.path() + "/Velmora.reg");
-    MessageHook = [](const QString&, QMessageBox::Icon) { return QMessageBox::Ok; };
-    // Nothing modal may wait for a person: the pass phrase asked at start
-    // is cancelled, and set below.
-    DialogHook = [](QDialog&) { return int(QDialog::Rejected); };
-    TViewForm form;
+    // Nothing modal may wait for a person: message boxes are answered OK, and
+    // the pass phrase asked at start is cancelled, and set below.
+    AnsweringSink sink;
+    TViewForm form(sink);
     TSettingsForm settings(&form);
     form.setSettingsForm(&settings);
     form.resize(1024, 768);
@@ -157,21 +248,29 @@ int main(int argc, char** argv)
     form.WMStartup();
     form.setPassPhrase(QString::fromLatin1(kPassPhrase));
 
-    std::printf("%-22s %-22s %12s %12s %12s\n", "pictures", "next picture", "median ms", "worst ms", "RSS MB");
-    for (const bool enciphered : {false, true}) {
-        // The list of the pictures' kind in their folder.
-        form.SetMode(enciphered ? sealed + "/photo0.jpg.kqf" : folder + "/photo0.jpg");
+    std::printf("%-22s %-22s %10s %10s %9s %8s %8s\n", "pictures", "next picture", "median ms", "worst ms", "over 100",
+                "keys", "RSS MB");
+    const struct {
+        const char* kind;
+        QString first;   // lists the pictures of its kind in their folder
+    } rows[] = {{"plain", folder + "/photo0.jpg"}, {"kqf", sealed + "/photo0.jpg.kqf"}, {"age", agePhoto(aged, 0)}};
+    for (const auto& row : rows) {
+        if (!kinds.contains(QLatin1String(row.kind))) {
+            continue;
+        }
+        form.SetMode(row.first);
         for (const bool fitted : {false, true}) {
             for (const bool ahead : {true, false}) {
-                const Figures f = run(form, ahead, fitted, slides);
-                const QString pictures = QString(enciphered ? "enciphered " : "") + (fitted ? "fitted" : "natural");
-                std::printf("%-22s %-22s %12.1f %12.1f %12.1f\n", pictures.toLatin1().constData(),
-                            ahead ? "decoded ahead" : "decoded at the tick", f.median, f.worst,
-                            double(f.rssKb) / 1024.0);
+                const Figures f = run(form, ahead, fitted, slides, delay);
+                const QString pictures = QString(row.kind) + (fitted ? " fitted" : " natural");
+                std::printf("%-22s %-22s %10.1f %10.1f %9d %8llu %8.1f\n", pictures.toLatin1().constData(),
+                            ahead ? "decoded ahead" : "decoded at the tick", f.median, f.worst, f.over100,
+                            static_cast<unsigned long long>(f.derived), double(f.rssKb) / 1024.0);
                 std::fflush(stdout);
             }
         }
     }
-    std::printf("peak RSS %.1f MB over %d slides per row\n", double(kilobytes("VmHWM:")) / 1024.0, slides);
+    std::printf("peak RSS %.1f MB over %d slides per row, %d ms apart\n", double(kilobytes("VmHWM:")) / 1024.0, slides,
+                delay);
     return 0;
 }

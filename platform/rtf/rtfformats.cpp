@@ -15,8 +15,15 @@ constexpr double kPixelsPerTwip = 96.0 / 1440.0;
 QTextCharFormat Interpreter::charFormat(const CharState& state) const
 {
     QTextCharFormat format;
-    const int number = state.font >= 0 ? state.font : m_defaultFont;
-    const auto font = m_fonts.constFind(number);
+    auto font = m_fonts.constFind(state.font >= 0 ? state.font : m_defaultFont);
+    if (state.standIn) {
+        // The document's own face draws what a pictographic font's glyphs
+        // stand for; where that face is pictographic too, Qt's default does.
+        font = m_fonts.constFind(m_defaultFont);
+        if (font != m_fonts.constEnd() && isPictographic(font->codePage)) {
+            font = m_fonts.constEnd();
+        }
+    }
     if (font != m_fonts.constEnd() && !font->name.isEmpty()) {
         format.setFontFamilies({font->name});
         if (font->hint != QFont::AnyStyle) {

@@ -209,7 +209,15 @@ void Interpreter::unicodeChar(std::int32_t value)
     case Destination::Text:
         if (!top().chars.hidden) {
             flushBytes();
-            appendText(QStringView(&ch, 1));
+            // Writers give a pictographic font's glyph as the private-use
+            // code the font maps it to; it becomes the character it stands
+            // for, as the font's bytes do.
+            const int codePage = currentCodePage();
+            const bool glyphCode = value >= 0xF020 && value <= 0xF0FF;
+            const QChar shown = isPictographic(codePage) && glyphCode
+                                    ? QChar(pictographGlyph(codePage, static_cast<unsigned char>(value - 0xF000)))
+                                    : ch;
+            appendText(QStringView(&shown, 1));
         }
         return;
     case Destination::FontTable:
@@ -256,81 +264,18 @@ void Interpreter::finishFontName()
     m_fontName.clear();
 }
 
-int Interpreter::currentCodePage() const
+int Interpreter::codePageOf(std::int32_t font) const
 {
-    const int number = m_stack.back().chars.font >= 0 ? m_stack.back().chars.font : m_defaultFont;
-    const auto found = m_fonts.constFind(number);
+    const auto found = m_fonts.constFind(font >= 0 ? font : m_defaultFont);
     if (found != m_fonts.constEnd() && found->codePage != 0) {
         return found->codePage;
     }
     return m_ansiCodePage;
 }
 
-void Interpreter::flushBytes()
+int Interpreter::currentCodePage() const
 {
-    if (m_pendingBytes.isEmpty()) {
-        return;
-    }
-    QString decoded;
-    m_decoder.decode(m_pendingCodePage, m_pendingBytes, decoded);
-    m_pendingBytes.clear();
-    appendText(decoded);
-}
-
-void Interpreter::appendText(QStringView text)
-{
-    if (m_collectingListText) {
-        if (!m_listRuns.empty() && m_listRuns.back().second == top().chars) {
-            m_listRuns.back().first.append(text);
-        } else if (m_listRuns.size() < 64) {
-            m_listRuns.emplace_back(text.toString(), top().chars);
-        }
-        return;
-    }
-    releaseListText();
-    appendRun(text, top().chars);
-}
-
-void Interpreter::appendRun(QStringView text, const CharState& state)
-{
-    if (!m_run.isEmpty() && !(m_runState == state)) {
-        flushRun();
-    }
-    if (m_run.isEmpty()) {
-        m_runState = state;
-    }
-    m_run.append(text);
-}
-
-void Interpreter::flushRun()
-{
-    // List text still held goes before whatever ends the run: a paragraph
-    // or cell end, a picture, a page break.
-    releaseListText();
-    if (m_run.isEmpty()) {
-        return;
-    }
-    // \uN pairs make surrogates; a half pair on its own would upset layout.
-    const qsizetype n = m_run.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = m_run.at(i);
-        if (c.isHighSurrogate() && i + 1 < n && m_run.at(i + 1).isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            m_run[i] = QChar(QChar::ReplacementCharacter);
-        }
-    }
-    m_builder.setTableLevel(tableLevel(), m_cellEdges);
-    m_builder.appendText(m_run, charFormat(m_runState));
-    m_run.clear();
-}
-
-void Interpreter::endParagraph()
-{
-    flushBytes();
-    flushRun();
-    m_builder.setTableLevel(tableLevel(), m_cellEdges);
-    m_builder.endParagraph(blockFormat(top().para), charFormat(top().chars));
+    return codePageOf(m_stack.back().chars.font);
 }
 
 void Interpreter::appendPictureHex(QByteArrayView bytes)

@@ -34,6 +34,12 @@ struct ListLevelDef {
     int font = -1;         // the level's \f
 };
 
+// The bullet a list level gives its paragraphs, and the font it is in.
+struct ListBullet {
+    char16_t character = 0; // 0: none, the list text is shown as written
+    int font = -1;
+};
+
 // A list of the list table (by \listid) or an override (by \ls) with the
 // levels it overrides (\lfolevel).
 struct ListDef {
@@ -79,7 +85,7 @@ private:
     void levelTextBytes(QByteArrayView bytes);
     void levelTextChar(char16_t value);
     ListLevelDef* currentListLevel();
-    char16_t listBullet(const ParaState& para) const;
+    ListBullet listBullet(const ParaState& para) const;
 
     void appendPictureHex(QByteArrayView bytes);
     void emitPicture();
@@ -87,11 +93,13 @@ private:
     int fontNameCodePage(int fontCodePage) const;
 
     void appendText(QStringView text);
+    void appendStyled(QStringView text, const CharState& state);
     void appendRun(QStringView text, const CharState& state);
     void releaseListText();
     void flushBytes();
     void flushRun();
     void endParagraph();
+    int codePageOf(std::int32_t font) const;
     int currentCodePage() const;
     QTextCharFormat charFormat(const CharState& state) const;
     QTextBlockFormat blockFormat(const ParaState& state) const;

@@ -116,35 +116,37 @@ void Interpreter::levelTextChar(char16_t value)
     ++m_levelTextChars;
 }
 
-char16_t Interpreter::listBullet(const ParaState& para) const
+ListBullet Interpreter::listBullet(const ParaState& para) const
 {
     if (para.listOverride <= 0 || para.listLevel < 0 || para.listLevel >= 9) {
-        return 0;
+        return {};
     }
     const auto level = static_cast<size_t>(para.listLevel);
     // Found by index, not by search: a paragraph's bullet costs the same
     // however many lists a document defines.
     const auto override = m_overrideIndex.constFind(para.listOverride);
     if (override == m_overrideIndex.constEnd()) {
-        return 0;
+        return {};
     }
     const ListDef& overrideDef = m_overrides[*override];
     const ListLevelDef* def = &overrideDef.levels[level];
     if (!def->defined) {
         const auto list = m_listIndex.constFind(overrideDef.listId);
         if (list == m_listIndex.constEnd()) {
-            return 0;
+            return {};
         }
         def = &m_lists[*list].levels[level];
     }
-    char16_t bullet = def->bullet;
+    ListBullet bullet{def->bullet, def->font};
     // Writers give a symbol font's bullet as the private-use code the font
-    // maps its glyph to (U+F0B7 for Symbol's bullet).
-    if (bullet >= 0xF020 && bullet <= 0xF0FF) {
+    // maps its glyph to (U+F0B7 for Symbol's bullet). Without a pictographic
+    // font to read it by, the code says less than the list text.
+    if (bullet.character >= 0xF020 && bullet.character <= 0xF0FF) {
         const int codePage = m_fonts.value(def->font).codePage;
-        if (isPictographic(codePage)) {
-            bullet = pictographGlyph(codePage, static_cast<unsigned char>(bullet - 0xF000));
+        if (!isPictographic(codePage)) {
+            return {};
         }
+        bullet.character = pictographGlyph(codePage, static_cast<unsigned char>(bullet.character - 0xF000));
     }
     return bullet;
 }
@@ -156,22 +158,34 @@ void Interpreter::releaseListText()
     }
     m_listTextPending = false;
     std::vector<std::pair<QString, CharState>> runs = std::exchange(m_listRuns, {});
-    if (const char16_t bullet = listBullet(top().para); bullet != 0) {
+    if (const ListBullet bullet = listBullet(top().para); bullet.character != 0) {
         // The list text is the bullet as the writer drew it and a tab: the
-        // bullet's characters give way to the level's.
-        for (auto& [text, state] : runs) {
-            const auto isSpace = [](QChar c) { return c == u'\t' || c.isSpace(); };
+        // bullet's characters give way to the level's, in the level's font.
+        const auto isSpace = [](QChar c) { return c == u'\t' || c.isSpace(); };
+        for (size_t i = 0; i < runs.size(); ++i) {
+            QString& text = runs[i].first;
             const auto first = std::find_if_not(text.cbegin(), text.cend(), isSpace);
             if (first == text.cend()) {
                 continue;
             }
             const auto last = std::find_if(first, text.cend(), isSpace);
-            text.replace(first - text.cbegin(), last - first, QChar(bullet));
+            const CharState state = runs[i].second;
+            CharState bulletState = state;
+            if (bullet.font >= 0) {
+                bulletState.font = bullet.font;
+            }
+            bulletState.standIn = isPictographic(codePageOf(bulletState.font)) && !isFontOwnCode(bullet.character);
+            QString after = text.sliced(last - text.cbegin());
+            text.truncate(first - text.cbegin());
+            const auto at = runs.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+            runs.insert(runs.insert(at, {std::move(after), state}), {QString(QChar(bullet.character)), bulletState});
             break;
         }
     }
     for (const auto& [text, state] : runs) {
-        appendRun(text, state);
+        if (!text.isEmpty()) {
+            appendRun(text, state);
+        }
     }
 }
 

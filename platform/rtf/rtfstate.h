@@ -37,6 +37,11 @@ struct CharState {
     bool underline = false;
     bool strike = false;
     bool hidden = false;
+    // Characters of a pictographic font that stand for Unicode characters
+    // (Symbol's bullet as U+2022): drawn by a face with a Unicode map, as a
+    // symbol-encoded face has no glyph for them and Qt takes no other face
+    // in its place. Set on runs only, never on a group's state.
+    bool standIn = false;
     QString href; // set inside a hyperlink field's result
 
     bool operator==(const CharState&) const = default;

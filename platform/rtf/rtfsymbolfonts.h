@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QStringView>
 
 namespace rtf {
@@ -20,5 +21,12 @@ int pictographicCodePage(QStringView fontName);
 // of the common bullets and signs, else the private-use code U+F000 + byte
 // that the font itself maps the glyph to.
 char16_t pictographGlyph(int codePage, unsigned char byte);
+
+// True for the private-use codes (U+F000 to U+F0FF) that pictographic fonts
+// map their glyphs to: only such a font draws them.
+inline bool isFontOwnCode(QChar c)
+{
+    return c.unicode() >= 0xF000 && c.unicode() <= 0xF0FF;
+}
 
 } // namespace rtf

@@ -3,6 +3,7 @@
 #include "dialogs/aboutbox.h"
 #include "platform/memstatus.h"
 #include "platform/registry/registry.h"
+#include "tests/common/answeringsink.h"
 
 #include <QFile>
 #include <QFrame>
@@ -36,12 +37,13 @@ protected:
     }
 
     QTemporaryDir dir;
+    AnsweringSink sink;
 };
 
 TEST_F(AboutBoxTest, LayoutAndFiguresOfTheMoment)
 {
     settingsstore::prepareStore("/opt/", QDateTime(QDate(1997, 11, 12), QTime(10, 0)));
-    TAboutBox box;
+    TAboutBox box(sink);
     EXPECT_EQ(box.windowTitle(), "About Velmora");
     EXPECT_EQ(box.size(), QSize(320, 354));
     EXPECT_EQ(box.WLabel1->geometry(), QRect(31, 0, 259, 55));
@@ -61,7 +63,7 @@ TEST_F(AboutBoxTest, LayoutAndFiguresOfTheMoment)
 
     // Opened again, the figures are read again.
     writeMemInfo("MemTotal: 2048 kB\nMemAvailable: 1024 kB\n");
-    TAboutBox again;
+    TAboutBox again(sink);
     EXPECT_EQ(again.PhysMem->text(), TAboutBox::memoryText(2048 * 1024));
     EXPECT_EQ(again.FreeRes->text(), TAboutBox::memoryText(1024 * 1024));
 }
@@ -69,7 +71,7 @@ TEST_F(AboutBoxTest, LayoutAndFiguresOfTheMoment)
 TEST_F(AboutBoxTest, MissingStoreOrFiguresKeepTheDesignCaptions)
 {
     writeMemInfo("nothing here\n");
-    TAboutBox box;
+    TAboutBox box(sink);
     EXPECT_EQ(box.Installed->text(), "Installed");
     EXPECT_EQ(box.Updated->text(), "Updated");
     EXPECT_EQ(box.PhysMem->text(), "Physical");
@@ -82,7 +84,7 @@ TEST_F(AboutBoxTest, MissingStoreOrFiguresKeepTheDesignCaptions)
         ASSERT_TRUE(reg.openKey(settingsstore::kRootKey, false));
         reg.deleteValue("UpdatedOn");
     }
-    TAboutBox edited;
+    TAboutBox edited(sink);
     EXPECT_EQ(edited.Installed->text(), TAboutBox::dateText(QDate(2026, 3, 5)));
     EXPECT_EQ(edited.Updated->text(), "Updated");
 }
@@ -122,9 +124,13 @@ TEST_F(AboutBoxTest, TheWebButtonOpensTheHomePageOrSaysItCannot)
         opened = url;
         return works;
     };
-    TAboutBox box;
     QStringList warnings;
-    box.OnWarning = [&](const QString& text) { warnings << text; };
+    sink.onMessage = [&](const QString& text, QMessageBox::Icon icon) {
+        EXPECT_EQ(icon, QMessageBox::Warning);
+        warnings << text;
+        return QMessageBox::Ok;
+    };
+    TAboutBox box(sink);
     box.WebButton->click();
     EXPECT_EQ(opened, QUrl(HomePage));
     EXPECT_TRUE(warnings.isEmpty());

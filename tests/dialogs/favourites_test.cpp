@@ -6,6 +6,7 @@
 #include "lib/favourites/favouritesstore.h"
 #include "platform/widgets/directorylistbox.h"
 #include "settings/settingsstore.h"
+#include "tests/common/answeringsink.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -22,8 +23,7 @@ protected:
     void SetUp() override
     {
         RegistryStore::instance().useFile(dir.path() + "/Velmora.reg");
-        context.title = QStringLiteral("Velmora");
-        context.message = [this](const QString& text, QMessageBox::Icon icon) {
+        sink.onMessage = [this](const QString& text, QMessageBox::Icon icon) {
             messages.append(text);
             icons.append(icon);
             return QMessageBox::Ok;
@@ -64,7 +64,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    DialogContext context;
+    AnsweringSink sink;
     QStringList messages;
     QList<QMessageBox::Icon> icons;
 };
@@ -101,7 +101,7 @@ TEST_F(FavouritesTest, OutputFolderListSelectsOrInsertsTheDefault)
     for (const Case& c : cases) {
         bool deleteInputs = false;
         QString chosen;
-        TSelectFolder dialog(context, deleteInputs, chosen);
+        TSelectFolder dialog(sink, deleteInputs, chosen);
         dialog.fillList(c.folders, c.current);
         QStringList items;
         for (int i = 0; i < dialog.OutFolderListBox->count(); ++i) {
@@ -136,7 +136,7 @@ TEST_F(FavouritesTest, FoldersDifferingOnlyInCaseAreDifferentFolders)
     // into the browsed folder, not the favourite.
     bool deleteInputs = false;
     QString chosen;
-    TSelectFolder dialog(context, deleteInputs, chosen);
+    TSelectFolder dialog(sink, deleteInputs, chosen);
     dialog.fillList({"/data/out"}, "/data/Out");
     EXPECT_EQ(dialog.selectedFolder(), "/data/Out");
     EXPECT_EQ(dialog.OutFolderListBox->count(), 2);
@@ -144,7 +144,7 @@ TEST_F(FavouritesTest, FoldersDifferingOnlyInCaseAreDifferentFolders)
     // A second favourite differing only in case is kept, also after a save.
     store({"/data/out", "/data/Out"});
     {
-        TFavForm form(context);
+        TFavForm form(sink);
         form.loadFromStore();
         EXPECT_EQ(form.entries(), QStringList({"/data/out", "/data/Out"}));
     }
@@ -156,7 +156,7 @@ TEST_F(FavouritesTest, DeleteBoxWarnsOnceUntilTheChoiceIsCleared)
     bool deleteInputs = false;
     QString chosen;
     {
-        TSelectFolder dialog(context, deleteInputs, chosen);
+        TSelectFolder dialog(sink, deleteInputs, chosen);
         dialog.DeleteCheckBox->setChecked(true);
         EXPECT_TRUE(deleteInputs);
         dialog.DeleteCheckBox->setChecked(false);
@@ -167,7 +167,7 @@ TEST_F(FavouritesTest, DeleteBoxWarnsOnceUntilTheChoiceIsCleared)
     EXPECT_EQ(icons[0], QMessageBox::Information);
     {
         // Preset from the run's choice: no warning either.
-        TSelectFolder dialog(context, deleteInputs, chosen);
+        TSelectFolder dialog(sink, deleteInputs, chosen);
         dialog.DeleteCheckBox->setChecked(deleteInputs);
     }
     EXPECT_EQ(messages.size(), 1);
@@ -177,7 +177,7 @@ TEST_F(FavouritesTest, FavouritesButtonSelectsTheChosenFolderOrLeavesTheList)
 {
     bool deleteInputs = false;
     QString chosen = QStringLiteral("/previous");
-    TSelectFolder dialog(context, deleteInputs, chosen);
+    TSelectFolder dialog(sink, deleteInputs, chosen);
     dialog.fillList({"/a", "/b"}, "/b");
     QString answer;
     dialog.OpenFavourites = [&] {
@@ -208,7 +208,7 @@ TEST_F(FavouritesTest, DialogWritesThroughEveryChange)
 {
     QStringList picks;
     {
-        TFavForm form(context);
+        TFavForm form(sink);
         EXPECT_EQ(form.windowTitle(), "Velmora - Favourite Folders");
         form.loadFromStore();
         EXPECT_EQ(form.FavouritesListBox->count(), 0);
@@ -248,7 +248,7 @@ TEST_F(FavouritesTest, DialogWritesThroughEveryChange)
     // A duplicate added in one opening goes at the next (it replaced /x/3
     // in slot 2).
     store({"/x/first", "/x/first"});
-    TFavForm form(context);
+    TFavForm form(sink);
     form.loadFromStore();
     EXPECT_EQ(form.FavouritesListBox->count(), 18);
     EXPECT_EQ(form.FavouritesListBox->item(0)->text(), "/x/first");
@@ -259,12 +259,12 @@ TEST_F(FavouritesTest, DialogWritesThroughEveryChange)
 TEST_F(FavouritesTest, TheFirstCloseCreatesAnEmptyStore)
 {
     {
-        TFavForm form(context);
+        TFavForm form(sink);
         form.loadFromStore();
     }
     EXPECT_EQ(stored(), padded({}));
     {
-        TFavForm form(context);
+        TFavForm form(sink);
         form.loadFromStore();
         form.PickFolder = [] { return QStringLiteral("/only"); };
         form.AddToButtonClick();
@@ -276,12 +276,50 @@ TEST_F(FavouritesTest, TheFirstCloseCreatesAnEmptyStore)
     EXPECT_EQ(stored(), padded({}));
 }
 
+// Browse and "Add To" run the folder picker through the sink like any other
+// dialog: its answer, or its cancelling, reaches the list.
+TEST_F(FavouritesTest, TheFolderPickerIsAnsweredThroughTheSink)
+{
+    QTemporaryDir tree;
+    QDir(tree.path()).mkpath("picked");
+    const QString picked = QDir::cleanPath(tree.path() + "/picked");
+    bool accept = false;
+    int pickers = 0;
+    sink.onDialog = [&](QDialog& dialog) {
+        auto* picker = qobject_cast<TGetFolderDialog*>(&dialog);
+        if (picker == nullptr) {
+            return int(QDialog::Rejected);
+        }
+        ++pickers;
+        picker->DirectoryListBox2->setDirectory(picked);
+        return int(accept ? QDialog::Accepted : QDialog::Rejected);
+    };
+    bool deleteInputs = false;
+    QString chosen = QStringLiteral("/previous");
+    TSelectFolder dialog(sink, deleteInputs, chosen);
+    dialog.fillList({"/a"}, "/a");
+    dialog.BrowseButtonClick();
+    EXPECT_EQ(pickers, 1);
+    EXPECT_EQ(chosen, "/previous");
+    EXPECT_EQ(dialog.OutFolderListBox->count(), 1);
+    accept = true;
+    dialog.BrowseButtonClick();
+    EXPECT_EQ(chosen, picked);
+    EXPECT_EQ(dialog.selectedFolder(), picked);
+
+    TFavForm form(sink);
+    form.loadFromStore();
+    form.AddToButtonClick();
+    EXPECT_EQ(pickers, 3);
+    EXPECT_EQ(form.entries(), QStringList{picked});
+}
+
 TEST_F(FavouritesTest, FolderPickerNeverMovesTheCurrentDirectory)
 {
     QTemporaryDir tree;
     QDir(tree.path()).mkpath("a/b");
     const QString before = QDir::currentPath();
-    TGetFolderDialog picker(context);
+    TGetFolderDialog picker(sink);
     EXPECT_EQ(picker.windowTitle(), "Velmora - Select a Folder");
     EXPECT_EQ(picker.folder(), QDir::cleanPath(before));
     picker.DirectoryListBox2->setDirectory(tree.path() + "/a/b");

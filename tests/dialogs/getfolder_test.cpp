@@ -2,8 +2,8 @@
 // be made in it.
 
 #include "dialogs/getfolder.h"
-#include "dialogs/messagebox.h"
 #include "platform/widgets/directorylistbox.h"
+#include "tests/common/answeringsink.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,14 +27,13 @@ protected:
         top = QDir::cleanPath(dir.path());
         ASSERT_TRUE(QDir().mkpath(top + "/a/b"));
         ASSERT_TRUE(QDir().mkpath(top + "/a/c"));
-        context.title = QStringLiteral("Velmora");
-        context.message = [this](const QString& text, QMessageBox::Icon icon) {
+        sink.onMessage = [this](const QString& text, QMessageBox::Icon icon) {
             messages.append(text);
             icons.append(icon);
             return QMessageBox::Ok;
         };
         // The name query is answered with typed, or cancelled when it is null.
-        DialogHook = [this](QDialog& dialog) {
+        sink.onDialog = [this](QDialog& dialog) {
             auto* query = qobject_cast<QInputDialog*>(&dialog);
             if (query == nullptr || typed.isNull()) {
                 return int(QDialog::Rejected);
@@ -44,8 +43,6 @@ protected:
             return int(QDialog::Accepted);
         };
     }
-    void TearDown() override { DialogHook = nullptr; }
-
     // A single click on an entry, as the user highlights it.
     static void click(TGetFolderDialog& picker, const QString& name)
     {
@@ -58,7 +55,7 @@ protected:
 
     QTemporaryDir dir;
     QString top;
-    DialogContext context;
+    AnsweringSink sink;
     QStringList messages;
     QList<QMessageBox::Icon> icons;
     QString typed;
@@ -67,7 +64,7 @@ protected:
 
 TEST_F(GetFolderTest, OkTakesTheHighlightedFolder)
 {
-    TGetFolderDialog picker(context);
+    TGetFolderDialog picker(sink);
     picker.show();
     picker.DirectoryListBox2->setDirectory(top + "/a");
     EXPECT_EQ(picker.folder(), top + "/a") << "the folder shown, highlighted when it opens";
@@ -87,7 +84,7 @@ TEST_F(GetFolderTest, OkTakesTheHighlightedFolder)
 
 TEST_F(GetFolderTest, ANewFolderIsMadeInTheHighlightedFolder)
 {
-    TGetFolderDialog picker(context);
+    TGetFolderDialog picker(sink);
     picker.show();
     picker.DirectoryListBox2->setDirectory(top + "/a");
     QFile file(top + "/a/c/taken.txt");
@@ -160,7 +157,7 @@ TEST_F(GetFolderTest, ANewFolderIsMadeInTheHighlightedFolder)
 TEST_F(GetFolderTest, ALoopingLinkIsTakenAsTheFolderItLeadsTo)
 {
     ASSERT_EQ(::symlink("..", QFile::encodeName(top + "/a/b/back").constData()), 0);
-    TGetFolderDialog picker(context);
+    TGetFolderDialog picker(sink);
     picker.show();
     picker.DirectoryListBox2->setDirectory(top + "/a/b");
     click(picker, "back");

@@ -1,7 +1,7 @@
 // The pass phrase dialog's layout and rules, headless.
 
-#include "dialogs/messagebox.h"
 #include "dialogs/passform.h"
+#include "tests/common/answeringsink.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -28,14 +28,14 @@ class PassFormTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        MessageHook = [this](const QString& text, QMessageBox::Icon icon) {
+        sink.onMessage = [this](const QString& text, QMessageBox::Icon icon) {
             messages.push_back(text);
             icons.push_back(icon);
             return answer;
         };
     }
-    void TearDown() override { MessageHook = nullptr; }
 
+    AnsweringSink sink;
     std::vector<QString> messages;
     std::vector<QMessageBox::Icon> icons;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
@@ -43,7 +43,7 @@ protected:
 
 TEST_F(PassFormTest, LayoutAsDesigned)
 {
-    TPassPhraseForm form;
+    TPassPhraseForm form(sink);
     EXPECT_EQ(form.windowTitle(), "Pass Phrase Settings");
     EXPECT_EQ(form.width(), 419);
     EXPECT_EQ(form.windowHeight(), 195);
@@ -97,7 +97,7 @@ TEST_F(PassFormTest, EachBoxShowsHowManyCharactersItKept)
     for (const char* name : {"PassEdit", "PassCheckEdit"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(name) + " " + std::to_string(c.typed));
-            TPassPhraseForm form;
+            TPassPhraseForm form(sink);
             auto* edit = form.findChild<QLineEdit*>(name);
             ASSERT_NE(edit, nullptr);
             QLabel* count = nullptr;
@@ -119,7 +119,7 @@ TEST_F(PassFormTest, EachBoxShowsHowManyCharactersItKept)
 
 TEST_F(PassFormTest, TabOrder)
 {
-    TPassPhraseForm form;
+    TPassPhraseForm form(sink);
     const std::vector<QWidget*> order = {form.PassEdit, form.PassCheckEdit, form.BitBtn1,  form.SaveCheckBox,
                                          form.BitBtn2,  form.HintButton,    form.RichEdit1};
     for (std::size_t i = 0; i + 1 < order.size(); ++i) {
@@ -153,7 +153,7 @@ TEST_F(PassFormTest, OkClosesOnlyWithTwoEqualTextsOfTenCharactersOrMore)
     for (const Case& c : cases) {
         messages.clear();
         icons.clear();
-        TPassPhraseForm form;
+        TPassPhraseForm form(sink);
         form.show();
         form.PassEdit->setText(c.first);
         form.PassCheckEdit->setText(c.second);
@@ -175,7 +175,7 @@ TEST_F(PassFormTest, OkClosesOnlyWithTwoEqualTextsOfTenCharactersOrMore)
 TEST_F(PassFormTest, CancelEscAndTheCloseBoxCloseAtOnce)
 {
     for (int way = 0; way < 3; ++way) {
-        TPassPhraseForm form;
+        TPassPhraseForm form(sink);
         form.show();
         form.PassEdit->setText("short");
         form.PassCheckEdit->setText("other");
@@ -198,7 +198,7 @@ TEST_F(PassFormTest, CancelEscAndTheCloseBoxCloseAtOnce)
 
 TEST_F(PassFormTest, EnterMovesTheFocusOnAndDoesNotClose)
 {
-    TPassPhraseForm form;
+    TPassPhraseForm form(sink);
     form.show();
     form.activateWindow();
     form.PassEdit->setFocus();
@@ -215,7 +215,7 @@ TEST_F(PassFormTest, EnterMovesTheFocusOnAndDoesNotClose)
 
 TEST_F(PassFormTest, HintsOpenAndCloseTheLowerHalf)
 {
-    TPassPhraseForm form;
+    TPassPhraseForm form(sink);
     form.show();
     form.HintButton->click();
     EXPECT_EQ(form.windowHeight(), 400);
@@ -251,7 +251,7 @@ TEST_F(PassFormTest, RememberingAsksFirst)
         messages.clear();
         icons.clear();
         answer = reply;
-        TPassPhraseForm form;
+        TPassPhraseForm form(sink);
         form.SaveCheckBox->click();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0], "Warning: This action will allow others to view your files if they get physical control "

@@ -26,8 +26,15 @@ done
 for f in vlm-render vlm-print; do
   [ ! -e "$prefix/bin/$f" ] || fail "$f is on the PATH"
 done
-# The HEIF and JPEG XL decoders' module, which the program loads from there.
+# The HEIF and JPEG XL decoders' module, which the program loads from there,
+# and so does vlm render, which links none of their libraries.
 [ -s "$prefix/libexec/velmora/velmora-codecs.so" ] || fail "the decoders' module is not installed"
+corpus=$(cd "$(dirname "$0")/../../.." && pwd)/shared/corpus
+for picture in heic/pillowheif_pug.heic jxl/jxlconf_alpha_premultiplied.jxl; do
+  QT_QPA_PLATFORM=offscreen "$prefix/bin/vlm" render --fit "$corpus/$picture" "$work/rendered.png" ||
+    fail "the installed vlm render cannot show $picture"
+done
+! ldd "$prefix/libexec/velmora/vlm-render" | grep -q 'libheif\|libjxl' || fail "vlm-render links a decoder it loads on demand"
 
 # Data, manual pages, the file type, the desktop entry and the icons.
 share=$prefix/share

@@ -151,9 +151,12 @@ TEST(RtfText, SymbolFontsTakeTheirBytesOneAtATime)
     for (const Case& c : cases) {
         EXPECT_EQ(RtfReader::plainText(fonts + c.body + "}"), c.expected) << c.body.constData();
     }
-    // The font keeps its name: a symbol font's glyph table is not for its name.
-    const auto document = load(fonts + "{\\f3 \\'a7}}");
-    EXPECT_EQ(formatOf(*document, QStringLiteral(u"\u25AA")).fontFamilies().toStringList(), QStringList{"Wingdings"});
+    // The font keeps its name: a symbol font's glyph table is not for its
+    // name. Its code of no Unicode twin is drawn in it; the character a code
+    // stands for, in the document's face.
+    const auto document = load(fonts + "{\\f3 \\'a7\\'41}}");
+    EXPECT_EQ(formatOf(*document, QStringLiteral(u"\uF041")).fontFamilies().toStringList(), QStringList{"Wingdings"});
+    EXPECT_EQ(formatOf(*document, QStringLiteral(u"\u25AA")).fontFamilies().toStringList(), QStringList{"Times"});
 }
 
 // The list text is the bullet as the writer drew it; a level whose

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -45,7 +47,7 @@ TEST_F(SettingsValueTest, SavedValuesLoadBackAndOptionsKeepTheirOrder)
     Settings changed = Settings::firstRun("/home/a/Photos");
     changed.SlideDelay = 9;
     changed.InactiveDelay = 2;
-    changed.ViewMode = 3;
+    changed.ViewMode = TViewMode::Text;
     changed.DeleteMode = 1;
     changed.Loop = true;
     changed.Stretch = true;
@@ -117,12 +119,55 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Settings& s) { return s.Loop; }},
         LoadCase{"MissingAspectIsTrue", [](Registry& r) { r.deleteValue("Aspect"); },
                  [](const Settings& s) { return s.Aspect; }},
-        LoadCase{"ViewModeAsStored", [](Registry& r) { r.writeInteger("ViewMode", 4); },
-                 [](const Settings& s) { return s.ViewMode == 4; }},
+        LoadCase{"ViewModeNamingNoKind", [](Registry& r) { r.writeInteger("ViewMode", 4); },
+                 [](const Settings& s) { return !s.ViewMode.has_value(); }},
+        LoadCase{"ViewModeOfAnotherTypeIsImages", [](Registry& r) { r.writeString("ViewMode", "3"); },
+                 [](const Settings& s) { return s.ViewMode == TViewMode::Images; }},
         LoadCase{"FolderOfAnotherTypeIsEmpty", [](Registry& r) { r.writeInteger("LastFolder", 4); },
                  [](const Settings& s) { return s.LastFolder.isEmpty(); }},
         LoadCase{"PassPhraseIsNotASetting", [](Registry& r) { r.writeString("PassPhrase", "00ff"); },
                  [](const Settings& s) { return s == Settings::firstRun("/pictures/"); }}),
     [](const testing::TestParamInfo<LoadCase>& c) { return std::string(c.param.name); });
+
+// The view mode is a number only in the store: 1, 2 and 3 are the images,
+// enciphered and text kinds both ways; rich text and a number that names no
+// kind leave the stored number as it was.
+TEST_F(SettingsValueTest, ViewModeMapsToTheStoredNumbersAndBack)
+{
+    struct Case {
+        int stored;
+        std::optional<TViewMode> loaded;
+        std::optional<TViewMode> saved;
+        int storedAfter;
+    };
+    const Case cases[] = {
+        {1, TViewMode::Images, TViewMode::Images, 1},
+        {2, TViewMode::Enciphered, TViewMode::Enciphered, 2},
+        {3, TViewMode::Text, TViewMode::Text, 3},
+        {1, TViewMode::Images, TViewMode::Text, 3},
+        {3, TViewMode::Text, TViewMode::Enciphered, 2},
+        {2, TViewMode::Enciphered, TViewMode::Images, 1},
+        {2, TViewMode::Enciphered, TViewMode::RichText, 2},
+        {0, std::nullopt, std::nullopt, 0},
+        {4, std::nullopt, std::nullopt, 4},
+        {-1, std::nullopt, TViewMode::RichText, -1},
+        {4, std::nullopt, TViewMode::Images, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.stored) + " -> " + std::to_string(c.storedAfter);
+        {
+            Registry options;
+            ASSERT_TRUE(options.openKey(kOptionsKey, false));
+            options.writeInteger("ViewMode", c.stored);
+        }
+        Settings s = loaded();
+        EXPECT_EQ(s.ViewMode, c.loaded) << label;
+        s.ViewMode = c.saved;
+        Registry options;
+        ASSERT_TRUE(options.openKey(kOptionsKey, false));
+        s.saveOptions(options);
+        EXPECT_EQ(options.readInteger("ViewMode"), c.storedAfter) << label;
+    }
+}
 
 } // namespace

@@ -60,7 +60,7 @@ protected:
         QDir(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash").removeRecursively();
         QDir().mkpath(folder("in"));
         QDir().mkpath(folder("out"));
-        MessageHook = [this](const QString& text, QMessageBox::Icon icon) {
+        sink.onMessage = [this](const QString& text, QMessageBox::Icon icon) {
             messages.push_back({text, icon});
             if (form) {
                 statusAtQuestion.append(form->StatusBar->Text());
@@ -73,13 +73,7 @@ protected:
             const auto reply = answers.isEmpty() ? answer : answers.takeFirst();
             return reply;
         };
-        DialogHook = [this](QDialog& dialog) { return answerDialog(dialog); };
-    }
-
-    void TearDown() override
-    {
-        DialogHook = nullptr;
-        ViewerTest::TearDown();
+        sink.onDialog = [this](QDialog& dialog) { return answerDialog(dialog); };
     }
 
     // The output-folder dialog: the chosen folder is picked from its list
@@ -127,7 +121,7 @@ protected:
         start();
         form->DirectoryListBox1->setDirectory(folder("in"));
         form->show();
-        form->PassPhrase = kPassPhrase;
+        form->setPassPhrase(kPassPhrase);
         if (names.value(0).endsWith(".txt")) {
             form->TextFilesMenuClick();
         }
@@ -269,7 +263,7 @@ TEST_F(BatchTest, AWrongPassPhraseKeepsThePicturesEncipheredAndSaysSo)
     form->DirectoryListBox1->setDirectory(folder("out"));
     form->EncryptedFilesMenuClick();
     form->SelAllButtonClick();
-    form->PassPhrase = QStringLiteral("not the right one at all");
+    form->setPassPhrase(QStringLiteral("not the right one at all"));
     outputFolder = folder("in/back");
     QDir().mkpath(outputFolder);
     tickDelete = true;
@@ -288,14 +282,14 @@ TEST_F(BatchTest, AWrongPassPhraseKeepsThePicturesEncipheredAndSaysSo)
 TEST_F(BatchTest, NoPassPhraseOrCancelEndsSilently)
 {
     startIn({"a.txt"});
-    form->PassPhrase.clear();
+    form->setPassPhrase(QString());
     outputFolder = folder("out");
     const int passDialogsBefore = passDialogsShown;
     form->EncryptButtonClick();
     EXPECT_EQ(passDialogsShown, passDialogsBefore + 1) << "the pass phrase is asked for first";
     EXPECT_EQ(dialogsShown, 0) << "without a pass phrase the output folder is not asked";
 
-    form->PassPhrase = kPassPhrase;
+    form->setPassPhrase(kPassPhrase);
     acceptOutput = false;
     form->StatusBar->setText("before");
     form->EncryptButtonClick();
@@ -356,7 +350,7 @@ TEST_F(BatchTest, FavouritesFromTheOutputDialogLeaveTheBrowserAlone)
     favourites::SaveFavourites({folder("fav")});
     startIn({"a.txt"});
     QStringList offered;
-    DialogHook = [&](QDialog& dialog) {
+    sink.onDialog = [&](QDialog& dialog) {
         if (auto* select = qobject_cast<TSelectFolder*>(&dialog)) {
             for (int i = 0; i < select->OutFolderListBox->count(); ++i) {
                 offered.append(select->OutFolderListBox->item(i)->text());
@@ -369,12 +363,11 @@ TEST_F(BatchTest, FavouritesFromTheOutputDialogLeaveTheBrowserAlone)
         }
         return int(QDialog::Rejected);
     };
-    ChosenFolder.clear();
     form->EncryptButtonClick();
     EXPECT_EQ(offered, QStringList({QDir::cleanPath(folder("in")), folder("fav")}));
     EXPECT_TRUE(QFile::exists(folder("fav/a.txt.kqf")));
     EXPECT_EQ(form->DirectoryListBox1->directory(), QDir::cleanPath(folder("in")));
-    EXPECT_EQ(ChosenFolder, folder("fav"));
+    EXPECT_EQ(form->chosenFolder(), folder("fav"));
 
     // From the main window the browser moves.
     form->FavouritesButtonClick();

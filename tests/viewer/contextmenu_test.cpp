@@ -59,7 +59,7 @@ TEST_F(ContextMenuTest, MenuItemHintsReachTheStatusBar)
 {
     startWithAPicture();
     // With a pass phrase held, so that the enciphered-files item is enabled.
-    form->PassPhrase = QStringLiteral("a pass phrase of some length");
+    form->setPassPhrase(QStringLiteral("a pass phrase of some length"));
     form->IsPassPhraseSet();
     form->PopupMenu1->popup(form->mapToGlobal(QPoint(20, 20)));
     const struct {

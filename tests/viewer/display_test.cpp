@@ -231,7 +231,7 @@ TEST_F(DisplayTest, AFailedPictureLeavesNothingOfThePreviousOne)
     const QString gone = folder() + "/gone.jpg";
     startIn();
     bool pictureAtMessage = false;
-    MessageHook = [&](const QString& text, QMessageBox::Icon icon) {
+    sink.onMessage = [&](const QString& text, QMessageBox::Icon icon) {
         messages.push_back({text, icon});
         pictureAtMessage = form->Image1->hasPicture() || !form->Image1->pixels().isNull();
         return answer;

@@ -71,7 +71,7 @@ protected:
         }
         finish();
         start(commandLine);
-        ASSERT_EQ(form->PassPhrase, phrase);
+        ASSERT_EQ(form->passPhrase(), phrase);
         messages.clear();
     }
 

@@ -226,7 +226,7 @@ void FaultsTest::slideShowLosesItsFolder(const FolderHook& lose)
     // A box only once the show has ended and given the commands back (its
     // end shows the list's first entry again).
     std::vector<bool> showEnded;
-    MessageHook = [&](const QString& text, QMessageBox::Icon icon) {
+    sink.onMessage = [&](const QString& text, QMessageBox::Icon icon) {
         messages.push_back({text, icon});
         showEnded.push_back(form->SelAllButton->isEnabled());
         return answer;
@@ -239,7 +239,7 @@ void FaultsTest::slideShowLosesItsFolder(const FolderHook& lose)
     EXPECT_FALSE(form->Timer1.isActive()) << "the show ends";
     EXPECT_LE(messages.size(), 1u);
     EXPECT_EQ(std::count(showEnded.begin(), showEnded.end(), false), 0) << "no box during the show";
-    MessageHook = [this](const QString& text, QMessageBox::Icon icon) {
+    sink.onMessage = [this](const QString& text, QMessageBox::Icon icon) {
         messages.push_back({text, icon});
         return answer;
     };
@@ -288,7 +288,7 @@ void FaultsTest::batchLosesItsFolder(const FolderHook& lose, const FolderHook& p
         return int(QDialog::Rejected);
     };
     bool removed = false;
-    MessageHook = [&](const QString& text, QMessageBox::Icon icon) {
+    sink.onMessage = [&](const QString& text, QMessageBox::Icon icon) {
         messages.push_back({text, icon});
         if (icon == QMessageBox::Question && !removed) {
             lose(in);
@@ -311,7 +311,7 @@ void FaultsTest::batchLosesItsFolder(const FolderHook& lose, const FolderHook& p
     EXPECT_FALSE(form->StopButton->isEnabled());
     EXPECT_TRUE(form->EncryptButton->isEnabled());
 
-    MessageHook = [this](const QString& text, QMessageBox::Icon icon) {
+    sink.onMessage = [this](const QString& text, QMessageBox::Icon icon) {
         messages.push_back({text, icon});
         return answer;
     };

@@ -23,7 +23,7 @@ protected:
         ViewerTest::SetUp();
         // The trash is the test program's own; each test starts it empty.
         QDir(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash").removeRecursively();
-        DialogHook = [this](QDialog& dialog) {
+        sink.onDialog = [this](QDialog& dialog) {
             auto* query = qobject_cast<QInputDialog*>(&dialog);
             if (query == nullptr || newName.isNull()) {
                 return int(QDialog::Rejected);
@@ -33,12 +33,6 @@ protected:
             return int(QDialog::Accepted);
         };
     }
-    void TearDown() override
-    {
-        DialogHook = nullptr;
-        ViewerTest::TearDown();
-    }
-
     void startWith(const QStringList& names)
     {
         for (const QString& name : names) {
@@ -101,7 +95,7 @@ TEST_F(FileCommandsTest, PermanentDeletionAndTheEncipheredViewSetNoWarning)
     EXPECT_FALSE(form->FilesRecycled);
 
     form->CurrentSettings.DeleteMode = 0;
-    form->PassPhrase = QStringLiteral("a pass phrase");
+    form->setPassPhrase(QStringLiteral("a pass phrase"));
     form->IsPassPhraseSet();
     form->EncryptedFilesMenuClick();
     form->DeleteFileMenuClick();

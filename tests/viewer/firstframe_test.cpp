@@ -45,7 +45,7 @@ TEST_F(FirstFrameTest, LoadsNoneOfTheToolkitsPictureReadersNorSvgNorTheTrash)
 
     start({photo});
     QCoreApplication::processEvents();
-    ASSERT_EQ(form->PassPhrase, "a phrase");
+    ASSERT_EQ(form->passPhrase(), "a phrase");
     ASSERT_FALSE(form->Image1->pixels().isNull());
     // Every control of the window painted, as for the screen.
     const QPixmap frame = form->grab();

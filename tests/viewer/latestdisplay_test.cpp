@@ -161,7 +161,7 @@ TEST_F(LatestDisplayTest, ThePictureDecodedEarlyIsShownOnlyWhileItsFileIsUnchang
         while (!early->finished()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        form = std::make_unique<TViewForm>();
+        form = std::make_unique<TViewForm>(sink);
         form->Panel2->setEarlyDecode(std::move(early));
         form->CommandLine = QStringList{asked};
         settings = std::make_unique<TSettingsForm>(form.get());

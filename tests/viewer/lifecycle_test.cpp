@@ -63,12 +63,12 @@ TEST_F(ViewerTest, TheHelpFileIsMadeAbsoluteOnceWhateverTheWindowsMade)
     start();
     finish();
     start();
-    EXPECT_EQ(HelpFile, paths::programFolder() + "vlm.html");
+    EXPECT_EQ(form->helpFile(), paths::programFolder() + "vlm.html");
 }
 
 TEST_F(ViewerTest, StartingAndClosingWriteTheSettingsOnceEach)
 {
-    form = std::make_unique<TViewForm>();
+    form = std::make_unique<TViewForm>(sink);
     EXPECT_EQ(RegistryStore::instance().fileWrites(), 1) << "a first run writes its values in one go";
     form.reset();
     start();
@@ -164,7 +164,7 @@ TEST_F(ViewerTest, AfterADamagedSettingsFileTheStartUpRunsWhole)
                                           "[HKEY_CURRENT_USER\\Software\\Tarnquill\\Velmora]\n\"ProgVersion\"=\"1.10\n");
         RegistryStore::instance().useFile(storePath);
         messages.clear();
-        MessageHook = [this](const QString& text, QMessageBox::Icon icon) {
+        sink.onMessage = [this](const QString& text, QMessageBox::Icon icon) {
             messages.push_back({text, icon});
             QCoreApplication::processEvents();
             return answer;
@@ -175,7 +175,7 @@ TEST_F(ViewerTest, AfterADamagedSettingsFileTheStartUpRunsWhole)
             return int(QDialog::Rejected);
         };
         // As the program's entry makes it: the command line comes after the window.
-        form = std::make_unique<TViewForm>();
+        form = std::make_unique<TViewForm>(sink);
         form->CommandLine = c.commandLine;
         form->PrinterFactory = [this] {
             auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);

@@ -52,14 +52,14 @@ TEST_F(PassPhraseTest, NoPassPhraseAtStartDisablesTheEncipheredView)
     start();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(windowHadItsIcon) << "the window waiting behind the dialog shows the program's icon";
-    EXPECT_TRUE(form->PassPhrase.isEmpty());
+    EXPECT_TRUE(form->passPhrase().isEmpty());
     EXPECT_FALSE(form->ETypeButton->isEnabled());
     EXPECT_FALSE(form->EncryptedFilesMenu->isEnabled());
     EXPECT_FALSE(form->IsPassPhraseSet());
 
     enter("a pass phrase");
     form->PasswordButtonClick();
-    EXPECT_EQ(form->PassPhrase, "a pass phrase");
+    EXPECT_EQ(form->passPhrase(), "a pass phrase");
     EXPECT_TRUE(form->ETypeButton->isEnabled());
     EXPECT_TRUE(form->EncryptedFilesMenu->isEnabled());
     // Nothing remembered unless asked.
@@ -68,14 +68,14 @@ TEST_F(PassPhraseTest, NoPassPhraseAtStartDisablesTheEncipheredView)
     // Cancel keeps what was set.
     dialogAnswer = nullptr;
     form->PasswordButtonClick();
-    EXPECT_EQ(form->PassPhrase, "a pass phrase");
+    EXPECT_EQ(form->passPhrase(), "a pass phrase");
 }
 
 TEST_F(PassPhraseTest, RememberedPassPhraseComesBackAtTheNextStart)
 {
     enter(QStringLiteral("caf\u00e9 au lait \u20ac5"), true);
     start();
-    EXPECT_EQ(form->PassPhrase, QStringLiteral("caf\u00e9 au lait \u20ac5"));
+    EXPECT_EQ(form->passPhrase(), QStringLiteral("caf\u00e9 au lait \u20ac5"));
     const QString value = stored();
     EXPECT_EQ(value.size(), 2 * (16 + 1));   // 15 bytes and a zero, enciphered, then "00"
     EXPECT_TRUE(value.endsWith("00"));
@@ -88,7 +88,7 @@ TEST_F(PassPhraseTest, RememberedPassPhraseComesBackAtTheNextStart)
     };
     start();
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(form->PassPhrase, QStringLiteral("caf\u00e9 au lait \u20ac5"));
+    EXPECT_EQ(form->passPhrase(), QStringLiteral("caf\u00e9 au lait \u20ac5"));
     EXPECT_TRUE(form->ETypeButton->isEnabled());
     // Drawn after the first frame, once the event loop is reached.
     QCoreApplication::processEvents();
@@ -98,7 +98,7 @@ TEST_F(PassPhraseTest, RememberedPassPhraseComesBackAtTheNextStart)
     enter("another pass phrase");
     form->PasswordButtonClick();
     EXPECT_EQ(stored(), value);
-    EXPECT_EQ(form->PassPhrase, "another pass phrase");
+    EXPECT_EQ(form->passPhrase(), "another pass phrase");
 }
 
 TEST_F(PassPhraseTest, AValueAlteredByHandGivesAWrongPassPhraseWithoutError)
@@ -111,8 +111,8 @@ TEST_F(PassPhraseTest, AValueAlteredByHandGivesAWrongPassPhraseWithoutError)
     }
     finish();
     start();
-    EXPECT_FALSE(form->PassPhrase.isEmpty());
-    EXPECT_NE(form->PassPhrase, "0123456789");
+    EXPECT_FALSE(form->passPhrase().isEmpty());
+    EXPECT_NE(form->passPhrase(), "0123456789");
     EXPECT_TRUE(messages.empty());
 }
 
@@ -130,7 +130,7 @@ TEST_F(PassPhraseTest, UnsavingForgetsTheStoredAndTheHeldPassPhrase)
         return int(QDialog::Accepted);
     };
     form->SettingsButtonClick();
-    EXPECT_TRUE(form->PassPhrase.isEmpty());
+    EXPECT_TRUE(form->passPhrase().isEmpty());
     EXPECT_FALSE(form->ETypeButton->isEnabled());
     EXPECT_TRUE(form->ITypeButton->isChecked());
 }

@@ -21,7 +21,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -277,7 +279,7 @@ TEST_F(PrintWindow, NoPrinterIsAnErrorBoxWhicheverWayThePrintCame)
 
     // "/p": the same box, then the end with a failure.
     messages.clear();
-    form = std::make_unique<TViewForm>();
+    form = std::make_unique<TViewForm>(sink);
     form->CommandLine = {folder("notes.txt"), "/p"};
     settings = std::make_unique<TSettingsForm>(form.get());
     form->setSettingsForm(settings.get());
@@ -298,7 +300,7 @@ TEST_F(PrintWindow, ThePrintCommandLinePrintsSavesAndEndsWithTwo)
 {
     testsupport::writeFile(folder("sub/report.txt"), "alpha\nbeta\ngamma\n");
     // The printer is chosen before the start-up runs the command line.
-    form = std::make_unique<TViewForm>();
+    form = std::make_unique<TViewForm>(sink);
     form->CommandLine = {folder("sub/report.txt"), "/p"};
     settings = std::make_unique<TSettingsForm>(form.get());
     form->setSettingsForm(settings.get());
@@ -316,7 +318,7 @@ TEST_F(PrintWindow, ThePrintCommandLinePrintsSavesAndEndsWithTwo)
 
     // In capitals it is no print run.
     jobs = 0;
-    form = std::make_unique<TViewForm>();
+    form = std::make_unique<TViewForm>(sink);
     form->CommandLine = {folder("sub/report.txt"), "/P"};
     usePdfPrinter();
     form->WMStartup();
@@ -336,22 +338,29 @@ TEST_F(PrintWindow, TheAboutBoxOpensFromTheContextMenuWithTheVersion)
     EXPECT_EQ(form->AboutMenu->text(), "About Velmora");
     QString version;
     QString title;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget());
-        if (box != nullptr) {
-            version = box->Version->text();
-            title = box->windowTitle();
-            box->accept();
+    OpenUrlHook = [](const QUrl&) { return false; };
+    const auto browserBack = qScopeGuard([] { OpenUrlHook = nullptr; });
+    dialogAnswer = [&](QDialog& dialog) {
+        auto* box = qobject_cast<TAboutBox*>(&dialog);
+        if (box == nullptr) {
+            return int(QDialog::Rejected);
         }
-    });
+        version = box->Version->text();
+        title = box->windowTitle();
+        // The box's own web button says so through the window's message boxes.
+        box->WebButton->click();
+        return int(QDialog::Accepted);
+    };
     form->AboutMenu->trigger();
     EXPECT_EQ(version, "1.10");
     EXPECT_EQ(title, "About Velmora");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.back().text, "Unable to run your Web browser");
+    EXPECT_EQ(messages.back().icon, QMessageBox::Warning);
 
-    OpenUrlHook = [](const QUrl&) { return false; };
+    messages.clear();
     form->WebButtonClick();
-    OpenUrlHook = nullptr;
-    ASSERT_FALSE(messages.empty());
+    ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages.back().text, "Unable to run your Web browser");
     EXPECT_EQ(messages.back().icon, QMessageBox::Warning);
 }

@@ -1,10 +1,12 @@
 // The pass phrase and deciphered plaintext stay out of every file the program
-// writes and out of a core dump taken while a deciphered picture is shown.
+// writes and out of a core dump taken while a deciphered picture is shown,
+// for both enciphered formats: ".kqf" and age.
 
 #include "viewerfixture.h"
 
 #include "base/wipe.h"
 #include "controls/timage.h"
+#include "crypto/agefile.h"
 #include "crypto/blowunit.h"
 #include "crypto/secretmemory.h"
 #include "dialogs/passform.h"
@@ -31,7 +33,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <random>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -63,8 +67,21 @@ std::vector<QByteArray> encodings(std::string_view text)
     return {QByteArray(text.data(), qsizetype(text.size())), wide};
 }
 
-class SecretsTest : public ViewerTest {
+enum class Format { Kqf, Age };
+
+void PrintTo(Format format, std::ostream* out)
+{
+    *out << (format == Format::Age ? "age" : "kqf");
+}
+
+// The age files are written at a small work factor: the file says which,
+// and the program follows it, through the same code as at the usual one.
+constexpr int kTestWorkFactor = 10;
+
+class SecretsTest : public ViewerTest, public testing::WithParamInterface<Format> {
 protected:
+    static QString extension() { return GetParam() == Format::Age ? QStringLiteral(".age") : QStringLiteral(".kqf"); }
+
     void SetUp() override
     {
         ViewerTest::SetUp();
@@ -83,8 +100,9 @@ protected:
         qputenv("XDG_CACHE_HOME", savedCache);
     }
 
-    // Enciphers plain under phrase into the files folder. The plain file is
-    // written outside every scanned folder and removed.
+    // Enciphers plain under phrase into the files folder, in the format of
+    // the case. The plain file is written outside every scanned folder and
+    // removed.
     void encipher(const QString& name, std::string_view plain, std::string_view phrase)
     {
         const QByteArray plainPath = QFile::encodeName(home.path() + "/plain/" + name);
@@ -92,11 +110,18 @@ protected:
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, plain.data(), plain.size()), ssize_t(plain.size()));
         ::close(fd);
-        TBlowFish cipher;
-        cipher.setKey(phrase);
-        cipher.setInputFilePath(plainPath.toStdString());
-        cipher.setOutputFilePath(QFile::encodeName(folder(name + ".kqf")).toStdString());
-        cipher.EncipherData(false);
+        const std::string output = QFile::encodeName(folder(name + extension())).toStdString();
+        if (GetParam() == Format::Age) {
+            AgeWriter writer(std::span(reinterpret_cast<const std::uint8_t*>(phrase.data()), phrase.size()),
+                             kTestWorkFactor);
+            writer.encipherFile(plainPath.toStdString(), output);
+        } else {
+            TBlowFish cipher;
+            cipher.setKey(phrase);
+            cipher.setInputFilePath(plainPath.toStdString());
+            cipher.setOutputFilePath(output);
+            cipher.EncipherData(false);
+        }
         ::unlink(plainPath.constData());
     }
 
@@ -127,7 +152,7 @@ protected:
     QByteArray savedCache;
 };
 
-TEST_F(SecretsTest, NoFolderTheProgramWritesHoldsThePassPhraseOrPlaintext)
+TEST_P(SecretsTest, NoFolderTheProgramWritesHoldsThePassPhraseOrPlaintext)
 {
     const std::string phrase = "remembered pass phrase 4711";
     const std::string textMarker = "DiaryEntryMarker-textual-0042";
@@ -141,23 +166,25 @@ TEST_F(SecretsTest, NoFolderTheProgramWritesHoldsThePassPhraseOrPlaintext)
     start();
     answerDialogs(QString::fromStdString(phrase));
     form->PasswordButtonClick();
-    ASSERT_EQ(form->PassPhrase, QString::fromStdString(phrase));
+    ASSERT_EQ(form->passPhrase(), QString::fromStdString(phrase));
 
-    form->ShowFile(folder("diary.txt.kqf"));
+    form->ShowFile(folder("diary.txt" + extension()));
     EXPECT_TRUE(form->Memo1->toPlainText().contains(QString::fromStdString(textMarker)));
-    form->ShowFile(folder("letter.rtf.kqf"));
+    form->ShowFile(folder("letter.rtf" + extension()));
     EXPECT_TRUE(form->RichEdit1->toPlainText().contains(QString::fromStdString(richMarker)));
-    form->ShowFile(folder("photo.jpg.kqf"));
+    form->ShowFile(folder("photo.jpg" + extension()));
     EXPECT_EQ(form->Image1->pictureSize(), QSize(40, 30));
 
-    // A batch over other plaintext, enciphered into the out folder.
+    // A batch over other plaintext, enciphered into the out folder in the
+    // format of the case (the output dialog offers the setting's format).
+    form->CurrentSettings.CipherFormat = GetParam() == Format::Age ? 1 : 0;
     QDir().mkpath(folder("batch"));
     testsupport::writeFile(folder("batch/notes.txt"), QByteArray("BatchInputMarker-0045 ") + phrase.c_str());
     form->DirectoryListBox1->setDirectory(folder("batch"));
     form->TextFilesMenuClick();
     form->SelAllButtonClick();
     form->EncryptButtonClick();
-    ASSERT_TRUE(QFile::exists(home.path() + "/out/notes.txt.kqf"));
+    ASSERT_TRUE(QFile::exists(home.path() + "/out/notes.txt" + extension()));
     finish();
     ASSERT_TRUE(QFile::exists(storePath));
 
@@ -244,7 +271,7 @@ bool fileHolds(const QString& path, std::string_view text)
     return found;
 }
 
-TEST_F(SecretsTest, CoreDumpWhileAPictureIsShownHoldsNeitherPassPhraseNorPlaintext)
+TEST_P(SecretsTest, CoreDumpWhileAPictureIsShownHoldsNeitherPassPhraseNorPlaintext)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "gdb cannot dump a process under the address sanitizer (its shadow memory is terabytes)";
@@ -286,16 +313,16 @@ TEST_F(SecretsTest, CoreDumpWhileAPictureIsShownHoldsNeitherPassPhraseNorPlainte
         wipeText(typed);
         dialogAnswer = nullptr;
     }
-    ASSERT_FALSE(form->PassPhrase.isEmpty());
-    EXPECT_TRUE(secretmemory::excludedFromDumps(form->PassPhrase.constData()));
+    ASSERT_FALSE(form->passPhrase().isEmpty());
+    EXPECT_TRUE(secretmemory::excludedFromDumps(form->passPhrase().constData()));
 
-    form->ShowFile(folder("diary.txt.kqf"));
+    form->ShowFile(folder("diary.txt" + extension()));
     ASSERT_FALSE(form->Memo1->isHidden());
     ASSERT_GT(form->Memo1->toPlainText().size(), 40);
-    form->ShowFile(folder("letter.rtf.kqf"));
+    form->ShowFile(folder("letter.rtf" + extension()));
     ASSERT_FALSE(form->RichEdit1->isHidden());
     ASSERT_GT(form->RichEdit1->toPlainText().size(), 20);
-    form->ShowFile(folder("photo.jpg.kqf"));
+    form->ShowFile(folder("photo.jpg" + extension()));
     ASSERT_EQ(form->Image1->pictureSize(), QSize(40, 30));
     QCoreApplication::processEvents();
 
@@ -330,5 +357,10 @@ TEST_F(SecretsTest, CoreDumpWhileAPictureIsShownHoldsNeitherPassPhraseNorPlainte
     EXPECT_FALSE(fileHolds(core, pictureMarker.view())) << "the deciphered picture file";
     QFile::remove(core);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, SecretsTest, testing::Values(Format::Kqf, Format::Age),
+                         [](const testing::TestParamInfo<Format>& param) {
+                             return std::string(param.param == Format::Age ? "age" : "kqf");
+                         });
 
 } // namespace

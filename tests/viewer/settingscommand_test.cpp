@@ -21,7 +21,7 @@ class SettingsCommandTest : public ViewerTest {
 protected:
     void user(std::function<void(TSettingsForm&)> act)
     {
-        DialogHook = [this, act](QDialog& dialog) {
+        sink.onDialog = [this, act](QDialog& dialog) {
             shown = &dialog;
             act(static_cast<TSettingsForm&>(dialog));
             return 0;
@@ -99,7 +99,7 @@ TEST_P(SettingsPassPhrase, TheViewAndTheUnsaveButtonFollowThePassPhrase)
         reg.openKey(settingsstore::kOptionsKey, false);
         reg.writeString("PassPhrase", "00112233445566778899");
     }
-    form->PassPhrase = c.held ? QStringLiteral("a long pass phrase") : QString();
+    form->setPassPhrase(c.held ? QStringLiteral("a long pass phrase") : QString());
     form->TextFilesMenuClick();
     form->TTypeButton->setChecked(true);
     bool enabledWhenShown = false;
@@ -111,7 +111,7 @@ TEST_P(SettingsPassPhrase, TheViewAndTheUnsaveButtonFollowThePassPhrase)
     });
     form->SettingsButtonClick();
     EXPECT_EQ(enabledWhenShown, c.held);
-    EXPECT_EQ(form->PassPhrase.isEmpty(), !c.keptAfter);
+    EXPECT_EQ(form->passPhrase().isEmpty(), !c.keptAfter);
     EXPECT_EQ(form->ITypeButton->isChecked(), !c.keptAfter);
     EXPECT_EQ(form->TTypeButton->isChecked(), c.keptAfter);
     EXPECT_EQ(form->ETypeButton->isEnabled(), c.keptAfter);

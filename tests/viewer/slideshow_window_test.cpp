@@ -2,6 +2,8 @@
 
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
+#include "crypto/agefile.h"
+#include "crypto/agekeycache.h"
 #include "crypto/blowunit.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
@@ -23,6 +25,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -401,6 +404,69 @@ TEST_F(SlideShowWindow, EncipheredPicturesAreDecipheredAheadInMemoryAndTheSelect
     EXPECT_TRUE(temporary.read().empty());
     EXPECT_TRUE(messages.empty());
     qputenv("TMPDIR", savedTmp);
+}
+
+// Every age file has a salt of its own, even among the files of one batch,
+// so every age slide needs a key derivation of its own (about a second at
+// the usual work factor). It is run while the slide before shows: when the
+// tick comes, the key is in the window's cache and no derivation runs.
+TEST_F(SlideShowWindow, TheNextAgeSlidesKeyIsDerivedAheadSoItsTickDerivesNone)
+{
+    const std::string phrase = "slide show pass phrase";
+    const QString sealed = home.path() + "/aged";
+    QDir().mkpath(sealed);
+    {
+        // One writer for all, as a batch writes them; a small work factor,
+        // which the files carry and the window follows.
+        AgeWriter writer(std::span(reinterpret_cast<const std::uint8_t*>(phrase.data()), phrase.size()), 10);
+        for (int i = 0; i < 3; ++i) {
+            QImage image(8, 6, QImage::Format_RGB32);
+            image.fill(QColor(0, 0, 50 + i * 50));
+            QByteArray bmp;
+            QBuffer buffer(&bmp);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(image.save(&buffer, "BMP"));
+            const std::vector<std::uint8_t> file =
+                writer.encipher(std::span(reinterpret_cast<const std::uint8_t*>(bmp.constData()), std::size_t(bmp.size())));
+            testsupport::writeFile(sealed + QStringLiteral("/a%1.bmp.age").arg(i),
+                                   QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+        }
+    }
+    form->setPassPhrase(QString::fromStdString(phrase));
+    form->SetMode(sealed + "/a0.bmp.age");
+    ASSERT_EQ(form->FileListBox1->count(), 3);
+    const auto blue = [this] {
+        return form->Image1->pixels().isNull() ? -1 : form->Image1->pixels().pixelColor(0, 0).blue();
+    };
+    const AgeKeyCache& keys = form->m_ageKeys;
+    const auto derived = [&keys](std::uint64_t count) {
+        return QTest::qWaitFor([&] { return keys.derivations() == count; }, 20000);
+    };
+    // The test ticks by itself: the slide clock must not tick while it waits.
+    const auto tick = [this] {
+        form->Timer1Timer();
+        form->Timer1.stop();
+    };
+
+    setLoop(false);
+    select({0, 1, 2});
+    form->SlideShowButtonClick();
+    form->Timer1.stop();
+    EXPECT_EQ(blue(), 50);
+    // a0's key derived to show it, a1's ahead with no tick yet.
+    ASSERT_TRUE(derived(2)) << keys.derivations() << " derivations";
+    tick();
+    EXPECT_EQ(shown(), "~a1.bmp");
+    EXPECT_EQ(blue(), 100);
+    // a2's key may be derived ahead already; a1's is not derived again.
+    EXPECT_LE(keys.derivations(), 3u) << "a1's key derived at its tick";
+
+    ASSERT_TRUE(derived(3)) << keys.derivations() << " derivations";
+    tick();
+    EXPECT_EQ(shown(), "~a2.bmp");
+    EXPECT_EQ(blue(), 150);
+    EXPECT_EQ(keys.derivations(), 3u) << "a2's key derived at its tick";
+    EXPECT_TRUE(messages.empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/settingsstore.h"
+#include "tests/common/answeringsink.h"
 #include "testsupport.h"
 #include "dialogs/settingsform.h"
 #include "viewer/viewform.h"
@@ -29,13 +30,13 @@ protected:
         QDir().mkpath(home.path() + "/files");
         storePath = home.path() + "/config/Velmora.reg";
         RegistryStore::instance().useFile(storePath);
-        MessageHook = [this](const QString& text, QMessageBox::Icon icon) {
+        sink.onMessage = [this](const QString& text, QMessageBox::Icon icon) {
             messages.push_back({text, icon});
             return answer;
         };
         // Dialogs are answered by the test; unless told, they are cancelled
         // (the start-up asks for a pass phrase when none is remembered).
-        DialogHook = [this](QDialog& dialog) { return dialogAnswer ? dialogAnswer(dialog) : int(QDialog::Rejected); };
+        sink.onDialog = [this](QDialog& dialog) { return dialogAnswer ? dialogAnswer(dialog) : int(QDialog::Rejected); };
         QDir::setCurrent(home.path() + "/files");
     }
 
@@ -43,15 +44,13 @@ protected:
     {
         settings.reset();
         form.reset();
-        MessageHook = nullptr;
-        DialogHook = nullptr;
         RegistryStore::instance().useFile(RegistryStore::defaultPath());
     }
 
     // Creates the windows and runs the deferred start-up.
     void start(const QStringList& commandLine = {})
     {
-        form = std::make_unique<TViewForm>();
+        form = std::make_unique<TViewForm>(sink);
         form->CommandLine = commandLine;
         settings = std::make_unique<TSettingsForm>(form.get());
         form->setSettingsForm(settings.get());
@@ -74,6 +73,8 @@ protected:
 
     QTemporaryDir home;
     QString storePath;
+    // Where the windows' message boxes and dialogs go.
+    AnsweringSink sink;
     std::vector<Message> messages;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     std::function<int(QDialog&)> dialogAnswer;

@@ -63,7 +63,7 @@ const ButtonRow kButtons[] = {
 
 TEST_F(ViewerTest, ToolbarsHoldEveryButtonInOrderWithItsHintAndState)
 {
-    form = std::make_unique<TViewForm>();
+    form = std::make_unique<TViewForm>(sink);
     const std::map<QString, QString> captions{
         {"MainToolbar", "Viewing Toolbar"}, {"EncryptToolbar", "Encrypt Toolbar"}, {"SettingsToolbar", "Main Toolbar"}};
     std::map<QString, QStringList> order;
@@ -98,7 +98,7 @@ TEST_F(ViewerTest, ToolbarsHoldEveryButtonInOrderWithItsHintAndState)
 
 TEST_F(ViewerTest, ContextMenuHoldsEveryItemInOrder)
 {
-    form = std::make_unique<TViewForm>();
+    form = std::make_unique<TViewForm>(sink);
     QStringList captions;
     for (QAction* a : form->PopupMenu1->actions()) {
         captions.append(a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -114,7 +114,7 @@ TEST_F(ViewerTest, ContextMenuHoldsEveryItemInOrder)
 
 TEST_F(ViewerTest, BrowserAndViewPaneAreComposedWithTheirLimits)
 {
-    form = std::make_unique<TViewForm>();
+    form = std::make_unique<TViewForm>(sink);
     EXPECT_EQ(form->minimumSize(), QSize(640, 460));
     EXPECT_EQ(form->Panel1->minimumWidth(), 161);
     EXPECT_EQ(form->Panel2->minimumWidth(), 161);
@@ -145,7 +145,7 @@ TEST_F(ViewerTest, FirstRunOpensWithTheDefaultPlacement)
     EXPECT_EQ(form->Panel1->width(), 170);
     EXPECT_EQ(form->DirectoryListBox1->height(), 90);
     EXPECT_EQ(form->windowTitle(), "Velmora");
-    EXPECT_EQ(ProgVersionText, VELMORA_PROJECT_VERSION);
+    EXPECT_EQ(form->progVersionText(), VELMORA_PROJECT_VERSION);
     EXPECT_TRUE(form->ITypeButton->isChecked());
     EXPECT_EQ(form->CurrentSettings, Settings::firstRun(paths::firstRunFolder()));
     EXPECT_EQ(form->Timer1.interval(), 3000);
@@ -162,7 +162,7 @@ TEST_F(ViewerTest, EndOfRunSavesOptionsPositionAndToolbars)
     // Without a pass phrase, closing the settings returns to pictures: the
     // kind is chosen after.
     // The next start asks for a pass phrase, which is cancelled.
-    DialogHook = [](QDialog& dialog) {
+    sink.onDialog = [](QDialog& dialog) {
         if (auto* settingsDialog = qobject_cast<TSettingsForm*>(&dialog)) {
             settingsDialog->UpDown1->setPosition(7);
         }
