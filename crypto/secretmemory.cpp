@@ -46,6 +46,9 @@ std::size_t roundedToPages(std::size_t size)
     return (wanted + page - 1) / page * page;
 }
 
+// From this size on, the pages of a buffer are had when it is made.
+constexpr std::size_t kPopulatedFrom = 256 * 1024;
+
 } // namespace
 
 void* allocate(std::size_t size)
@@ -69,6 +72,16 @@ void* allocate(std::size_t size)
 #ifdef MADV_WIPEONFORK
     ::madvise(data, usable, MADV_WIPEONFORK);
 #endif
+    // A large buffer (a deciphered picture) is written through at once: its
+    // pages are had in one call, in large pages where the kernel can, rather
+    // than by a fault for each small page. Viewing a 24-megapixel enciphered
+    // photo spent about a sixth of its time in those faults.
+    if (usable >= kPopulatedFrom) {
+        ::madvise(data, usable, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        ::madvise(data, usable, MADV_POPULATE_WRITE);
+#endif
+    }
 #ifdef VELMORA_ASAN
     // The slack after the asked-for size is as out of bounds as a heap
     // block's end.
