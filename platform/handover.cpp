@@ -142,10 +142,13 @@ HandOverServer::HandOverServer(QObject* parent) : QObject(parent) {}
 
 HandOverServer::~HandOverServer()
 {
+    // Each notifier goes before the socket it watches is closed.
     for (auto& client : m_clients) {
+        delete client->readable;
         ::close(client->fd);
     }
     if (m_listening >= 0) {
+        delete m_incoming;
         ::close(m_listening);
         ::unlink(m_path.constData());
     }
@@ -175,8 +178,8 @@ bool HandOverServer::listen(const QString& path)
     }
     m_listening = fd;
     m_path = local;
-    auto* incoming = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(incoming, &QSocketNotifier::activated, this, &HandOverServer::accept);
+    m_incoming = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_incoming, &QSocketNotifier::activated, this, &HandOverServer::accept);
     return true;
 }
 
@@ -240,6 +243,8 @@ void HandOverServer::take(Client* client)
 
 void HandOverServer::drop(Client* client)
 {
+    // Unwatched before the socket closes; deleted later, as this may run
+    // inside the notifier's or the timer's own signal.
     client->readable->setEnabled(false);
     client->readable->deleteLater();
     client->patience->stop();

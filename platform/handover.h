@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class QSocketNotifier;
 
 // A second start of the program hands the file named on its command line to
 // the copy that runs, through a local socket of the user's own beside the
@@ -61,6 +62,7 @@ private:
     void drop(Client* client);
 
     int m_listening = -1;
+    QSocketNotifier* m_incoming = nullptr;
     QByteArray m_path;
     std::vector<std::unique_ptr<Client>> m_clients;
 };

@@ -145,6 +145,20 @@ bool measureAge(benchmark::State& state, const std::vector<std::string>& args, S
     return true;
 }
 
+// One run of each; either goes first in turn, so that neither always finds
+// the other's output still being written back.
+bool measureInTurn(benchmark::State& state, bool ageFirst, const std::vector<std::string>& vlm,
+                   const std::vector<std::string>& age, Sums& sums)
+{
+    if (ageFirst && !measureAge(state, age, sums)) {
+        return false;
+    }
+    if (!measureVlm(state, vlm, sums)) {
+        return false;
+    }
+    return ageFirst || measureAge(state, age, sums);
+}
+
 void BM_AgeEncrypt(benchmark::State& state)
 {
     const std::size_t mebibytes = static_cast<std::size_t>(state.range(0));
@@ -160,11 +174,8 @@ void BM_AgeEncrypt(benchmark::State& state)
     int ageFactor = 0;
     bool ageFirst = true;
     for (auto _ : state) {
-        // Either goes first in turn, so that neither always finds the
-        // other's output still being written back.
         ageFirst = !ageFirst;
-        if ((ageFirst && !measureAge(state, age, sums)) || !measureVlm(state, vlm, sums) ||
-            (!ageFirst && !measureAge(state, age, sums))) {
+        if (!measureInTurn(state, ageFirst, vlm, age, sums)) {
             return;
         }
         vlmFactor = workFactorOf(byVlm);
@@ -202,8 +213,7 @@ void BM_AgeDecrypt(benchmark::State& state)
     bool ageFirst = true;
     for (auto _ : state) {
         ageFirst = !ageFirst;
-        if ((ageFirst && !measureAge(state, age, sums)) || !measureVlm(state, vlm, sums) ||
-            (!ageFirst && !measureAge(state, age, sums))) {
+        if (!measureInTurn(state, ageFirst, vlm, age, sums)) {
             return;
         }
         if (fs::file_size(byVlm) != (mebibytes << 20) || fs::file_size(byAge) != (mebibytes << 20)) {

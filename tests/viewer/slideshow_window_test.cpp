@@ -352,12 +352,8 @@ TEST_F(SlideShowWindow, EncipheredPicturesAreDecipheredAheadInMemoryAndTheSelect
     const QString sealed = home.path() + "/sealed";
     QDir().mkpath(sealed);
     for (int i = 0; i < 4; ++i) {
-        QImage image(8, 6, QImage::Format_RGB32);
-        image.fill(QColor(0, 0, 50 + i * 50));
-        QByteArray bmp;
-        QBuffer buffer(&bmp);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(image.save(&buffer, "BMP"));
+        const QByteArray bmp = blueBitmap(50 + i * 50);
+        ASSERT_FALSE(bmp.isEmpty());
         testsupport::writeFile(home.path() + "/plain.bmp", bmp);
         TBlowFish cipher;
         cipher.setKey(phrase);
@@ -420,12 +416,8 @@ TEST_F(SlideShowWindow, TheNextAgeSlidesKeyIsDerivedAheadSoItsTickDerivesNone)
         // which the files carry and the window follows.
         AgeWriter writer(std::span(reinterpret_cast<const std::uint8_t*>(phrase.data()), phrase.size()), 10);
         for (int i = 0; i < 3; ++i) {
-            QImage image(8, 6, QImage::Format_RGB32);
-            image.fill(QColor(0, 0, 50 + i * 50));
-            QByteArray bmp;
-            QBuffer buffer(&bmp);
-            buffer.open(QIODevice::WriteOnly);
-            ASSERT_TRUE(image.save(&buffer, "BMP"));
+            const QByteArray bmp = blueBitmap(50 + i * 50);
+            ASSERT_FALSE(bmp.isEmpty());
             const std::vector<std::uint8_t> file =
                 writer.encipher(std::span(reinterpret_cast<const std::uint8_t*>(bmp.constData()), std::size_t(bmp.size())));
             testsupport::writeFile(sealed + QStringLiteral("/a%1.bmp.age").arg(i),
