@@ -32,6 +32,17 @@
 
 namespace {
 
+// A small bitmap of one shade of blue, which tells the slides apart on screen.
+QByteArray blueBitmap(int blue)
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, blue));
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "BMP") ? bmp : QByteArray();
+}
+
 // Ten small pictures, f0.bmp to f9.bmp, in the browser's folder.
 class SlideShowWindow : public ViewerTest {
 protected:
