@@ -71,6 +71,7 @@ int main(int argc, char** argv)
     // Widgets and documents keep copies of what they show in the ordinary
     // heap; what they free is overwritten rather than left behind.
     secretmemory::wipeFreedHeapMemory();
+    secretmemory::keepOpenSslWorkBuffersSecret();
     // A second copy ends at once, before any window exists; a file it was
     // given to show goes to the copy that runs ("Open with" while it runs).
     const SingleInstance instance(QStringLiteral("DEZI Ridiz Ozozoz program"));

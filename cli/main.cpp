@@ -40,6 +40,7 @@ int main(int argc, char** argv)
     // Pass phrases and plaintext that library code copies are overwritten
     // when freed.
     secretmemory::wipeFreedHeapMemory();
+    secretmemory::keepOpenSslWorkBuffersSecret();
     CommandLine line("vlm", QStringLiteral("COMMAND [OPTION]... [FILE]..."), description(), {});
     line.addArgument(QStringLiteral("COMMAND"), vlmQText(VlmText::CommandArgument), QStringLiteral("COMMAND"));
     line.setEpilogue(vlmQText(VlmText::CommandHelpHint));

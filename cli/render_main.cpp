@@ -7,5 +7,6 @@ int main(int argc, char** argv)
     // Pass phrases and plaintext that library code copies are overwritten
     // when freed.
     secretmemory::wipeFreedHeapMemory();
+    secretmemory::keepOpenSslWorkBuffersSecret();
     return runRenderHere(argc, argv);
 }

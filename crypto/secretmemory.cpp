@@ -2,12 +2,16 @@
 
 #include "base/wipe.h"
 
+#include <openssl/crypto.h>
+
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <utility>
 
@@ -46,12 +50,12 @@ std::size_t roundedToPages(std::size_t size)
     return (wanted + page - 1) / page * page;
 }
 
-// From this size on, the pages of a buffer are had when it is made.
-constexpr std::size_t kPopulatedFrom = 256 * 1024;
+// From this size on, a buffer is given large pages where the kernel can.
+constexpr std::size_t kLargeFrom = 256 * 1024;
 
-} // namespace
+enum class Filling { AtOnce, AsWritten };
 
-void* allocate(std::size_t size)
+void* allocatePages(std::size_t size, Filling filling)
 {
     const std::size_t page = pageSize();
     const std::size_t usable = roundedToPages(size);
@@ -76,10 +80,12 @@ void* allocate(std::size_t size)
     // pages are had in one call, in large pages where the kernel can, rather
     // than by a fault for each small page. Viewing a 24-megapixel enciphered
     // photo spent about a sixth of its time in those faults.
-    if (usable >= kPopulatedFrom) {
+    if (usable >= kLargeFrom) {
         ::madvise(data, usable, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
-        ::madvise(data, usable, MADV_POPULATE_WRITE);
+        if (filling == Filling::AtOnce) {
+            ::madvise(data, usable, MADV_POPULATE_WRITE);
+        }
 #endif
     }
 #ifdef VELMORA_ASAN
@@ -88,6 +94,13 @@ void* allocate(std::size_t size)
     ASAN_POISON_MEMORY_REGION(data + size, usable - size);
 #endif
     return data;
+}
+
+} // namespace
+
+void* allocate(std::size_t size)
+{
+    return allocatePages(size, Filling::AtOnce);
 }
 
 void release(void* data, std::size_t size) noexcept
@@ -136,6 +149,86 @@ void wipeFreedHeapMemory()
     // glibc fills each freed block with this byte (and each new one with its
     // complement); the sanitizers' allocators have settings of their own.
     ::mallopt(M_PERTURB, 0x5A);
+}
+
+namespace {
+
+// Each block OpenSSL is given starts after a header that says where it came
+// from; 16 bytes keep the heap's alignment.
+struct alignas(16) BlockHeader {
+    std::size_t size;   // what was asked for
+    bool secret;        // secret pages rather than the heap
+};
+static_assert(sizeof(BlockHeader) == 16);
+
+void* openSslAllocate(std::size_t size, const char*, int)
+{
+    if (size > SIZE_MAX - sizeof(BlockHeader)) {
+        return nullptr;
+    }
+    const std::size_t total = size + sizeof(BlockHeader);
+    void* block = nullptr;
+    const bool secret = total >= kLargeFrom;
+    if (secret) {
+        try {
+            // scrypt writes its table in order: its pages are best had as it
+            // goes (filling them all first measured slower).
+            block = allocatePages(total, Filling::AsWritten);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    } else {
+        block = std::malloc(total);
+        if (block == nullptr) {
+            return nullptr;
+        }
+    }
+    auto* const header = static_cast<BlockHeader*>(block);
+    header->size = size;
+    header->secret = secret;
+    return header + 1;
+}
+
+void openSslFree(void* data, const char*, int)
+{
+    if (data == nullptr) {
+        return;
+    }
+    auto* const header = static_cast<BlockHeader*>(data) - 1;
+    if (header->secret) {
+        release(header, header->size + sizeof(BlockHeader));
+    } else {
+        std::free(header);
+    }
+}
+
+void* openSslReallocate(void* data, std::size_t size, const char* file, int line)
+{
+    if (data == nullptr) {
+        return openSslAllocate(size, file, line);
+    }
+    auto* const header = static_cast<BlockHeader*>(data) - 1;
+    if (!header->secret && size <= SIZE_MAX - sizeof(BlockHeader) && size + sizeof(BlockHeader) < kLargeFrom) {
+        auto* const moved = static_cast<BlockHeader*>(std::realloc(header, size + sizeof(BlockHeader)));
+        if (moved == nullptr) {
+            return nullptr;
+        }
+        moved->size = size;
+        return moved + 1;
+    }
+    void* const grown = openSslAllocate(size, file, line);
+    if (grown != nullptr) {
+        std::memcpy(grown, data, std::min(size, header->size));
+        openSslFree(data, file, line);
+    }
+    return grown;
+}
+
+} // namespace
+
+bool keepOpenSslWorkBuffersSecret()
+{
+    return CRYPTO_set_mem_functions(openSslAllocate, openSslReallocate, openSslFree) == 1;
 }
 
 } // namespace secretmemory

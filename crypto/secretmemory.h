@@ -27,6 +27,14 @@ bool excludedFromDumps(const void* data);
 // use in freed blocks. Called once at the start of a program.
 void wipeFreedHeapMemory();
 
+// Gives OpenSSL's large work buffers (scrypt's 256 MiB table, which holds a
+// cheap hash of the pass phrase while a key is derived) secret memory of
+// their own, in large pages: out of core dumps, and about twice as fast to
+// fill as small pages faulted in one by one. Smaller blocks stay in the
+// heap. Works only before OpenSSL's first allocation, so it is called at the
+// start of a program; says whether it took.
+bool keepOpenSslWorkBuffersSecret();
+
 } // namespace secretmemory
 
 // A standard allocator over secret memory, for containers and texts that
