@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <string_view>
 
 namespace {
@@ -167,11 +168,10 @@ AgeWriter::~AgeWriter() = default;
 
 namespace {
 
-// A fresh file key and the header that wraps it under a fresh salt.
-std::string newHeader(std::span<const std::uint8_t> passPhrase, int workFactor, AgeKeyCache* cache,
-                      SecretBuffer& fileKey)
+// The header that wraps a fresh file key under a fresh salt.
+std::string headerFor(std::span<const std::uint8_t> passPhrase, int workFactor, AgeKeyCache* cache,
+                      std::span<const std::uint8_t, kFileKeySize> fileKey)
 {
-    agefmt::randomBytes(fileKeyOf(fileKey));
     agefmt::ScryptStanza stanza;
     stanza.workFactor = workFactor;
     agefmt::randomBytes(stanza.salt);
@@ -182,8 +182,18 @@ std::string newHeader(std::span<const std::uint8_t> passPhrase, int workFactor, 
     }
     static constexpr std::array<std::uint8_t, 12> kZeroNonce{};
     agefmt::ChaChaPoly wrap(keyOf(wrappingKey));
-    wrap.seal(kZeroNonce, fileKeyOf(fileKey), stanza.wrappedKey.data());
-    return agefmt::formatHeader(stanza, fileKeyOf(fileKey));
+    wrap.seal(kZeroNonce, fileKey, stanza.wrappedKey.data());
+    return agefmt::formatHeader(stanza, fileKey);
+}
+
+// Every header of one work factor has the same length: the salt, the
+// wrapped key and the MAC are of fixed sizes.
+std::size_t headerLength(int workFactor)
+{
+    agefmt::ScryptStanza stanza;
+    stanza.workFactor = workFactor;
+    const std::array<std::uint8_t, kFileKeySize> anyKey{};
+    return agefmt::formatHeader(stanza, anyKey).size();
 }
 
 std::span<const std::uint8_t> bytesOf(const std::string& text)
@@ -202,23 +212,42 @@ void AgeWriter::encipherFile(const std::string& input, const std::string& output
         throw ECipherCancelled("cancelled");
     }
     SecretBuffer fileKey(kFileKeySize);
-    const std::string header = newHeader({m_passPhrase.data(), m_passPhraseLength}, m_workFactor, m_cache, fileKey);
+    agefmt::randomBytes(fileKeyOf(fileKey));
     StagedOutputFile out(output, replaceExisting);
-    out.writeAll(bytesOf(header).data(), header.size());
-    const bool finished = agefmt::encipherPayload(
-        fileKeyOf(fileKey), [&in](std::uint8_t* buffer, std::size_t capacity) { return in.readFully(buffer, capacity); },
-        [&out](std::span<const std::uint8_t> bytes) { out.writeAll(bytes.data(), bytes.size()); },
-        [&](std::uint64_t done) { return !progress || progress(done, total); });
+    // The payload needs only the file key: it is enciphered while another
+    // thread derives the wrapping key (about a second of scrypt), and the
+    // header goes in front when both are done.
+    const std::size_t reserved = headerLength(m_workFactor);
+    out.reserveStart(reserved);
+    std::future<std::string> header = std::async(std::launch::async, [this, &fileKey] {
+        return headerFor({m_passPhrase.data(), m_passPhraseLength}, m_workFactor, m_cache, fileKeyOf(fileKey));
+    });
+    bool finished = false;
+    try {
+        finished = agefmt::encipherPayload(
+            fileKeyOf(fileKey),
+            [&in](std::uint8_t* buffer, std::size_t capacity) { return in.readFully(buffer, capacity); },
+            [&out](std::span<const std::uint8_t> bytes) { out.writeAll(bytes.data(), bytes.size()); },
+            [&](std::uint64_t done) { return !progress || progress(done, total); });
+    } catch (...) {
+        // The derivation holds the file key: it ends before the key goes.
+        header.wait();
+        throw;
+    }
+    const std::string text = header.get();
     if (!finished) {
         throw ECipherCancelled("cancelled");
     }
+    out.fillStart(bytesOf(text).data(), text.size());
     out.commit();
 }
 
 std::vector<std::uint8_t> AgeWriter::encipher(std::span<const std::uint8_t> plaintext)
 {
     SecretBuffer fileKey(kFileKeySize);
-    const std::string header = newHeader({m_passPhrase.data(), m_passPhraseLength}, m_workFactor, m_cache, fileKey);
+    agefmt::randomBytes(fileKeyOf(fileKey));
+    const std::string header = headerFor({m_passPhrase.data(), m_passPhraseLength}, m_workFactor, m_cache,
+                                         fileKeyOf(fileKey));
     std::vector<std::uint8_t> file(header.begin(), header.end());
     std::size_t offset = 0;
     agefmt::encipherPayload(

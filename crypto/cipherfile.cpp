@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -148,8 +149,39 @@ void StagedOutputFile::writeAll(const std::uint8_t* data, std::size_t size)
     }
 }
 
+void StagedOutputFile::reserveStart(std::size_t size)
+{
+    if (m_written != 0 || m_reserved != 0) {
+        throw std::logic_error("the start of a file is reserved before it is written");
+    }
+    if (::lseek(m_fd, static_cast<off_t>(size), SEEK_SET) < 0) {
+        throw EInOutError(errno, m_path);
+    }
+    m_reserved = size;
+    m_written = size;
+    m_writebackFrom = size;
+}
+
+void StagedOutputFile::fillStart(const std::uint8_t* data, std::size_t size)
+{
+    if (size != m_reserved) {
+        throw std::logic_error("the start of a file is filled with what was reserved");
+    }
+    if (::lseek(m_fd, 0, SEEK_SET) < 0) {
+        throw EInOutError(errno, m_path);
+    }
+    fileio::writeAll(m_fd, data, size, m_path);
+    if (::lseek(m_fd, 0, SEEK_END) < 0) {
+        throw EInOutError(errno, m_path);
+    }
+    m_reserved = 0;
+}
+
 void StagedOutputFile::commit()
 {
+    if (m_reserved != 0) {
+        throw std::logic_error("a reserved start was never filled");
+    }
     // The content reaches the disk before the name does, and the name before
     // the run is called done: a batch may remove its input once it is.
     fileio::syncFile(m_fd, m_path);

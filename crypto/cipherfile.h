@@ -51,6 +51,12 @@ public:
     // goes on to the device while the run continues.
     void writeAll(const std::uint8_t* data, std::size_t size);
 
+    // Leaves the first size bytes for fillStart(), which writes them once
+    // they are known (an age header, whose key is derived while the payload
+    // is written). Only before anything is written.
+    void reserveStart(std::size_t size);
+    void fillStart(const std::uint8_t* data, std::size_t size);
+
     // Flushes the file to disk, closes it, gives it its final name and
     // flushes its folder.
     void commit();
@@ -71,4 +77,5 @@ private:
     bool m_committed = false;
     std::uint64_t m_written = 0;
     std::uint64_t m_writebackFrom = 0; // the first byte not yet sent on
+    std::size_t m_reserved = 0;        // bytes at the start left for fillStart()
 };
