@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     {
         ScreenMessages messages;
         TViewForm viewForm(messages);
-        viewForm.Panel2->setEarlyDecode(std::move(early));
+        viewForm.setEarlyDecode(std::move(early));
         viewForm.CommandLine = TApplication::arguments().mid(1);
         // It edits copies of the main window's settings; the main window
         // saves them when it goes. Its controls' own font would cost the

@@ -36,6 +36,7 @@ class TImage;
 class TSettingsForm;
 class TViewPane;
 class SlidePrefetcher;
+class EarlyDecode;
 
 // The main window. One class; its handlers live in the viewform_*.cpp
 // files, one concern each.
@@ -52,6 +53,10 @@ public:
     // after it, once the start-up has settled.
     void setSettingsForm(TSettingsForm* settings) { m_settings = settings; }
     TSettingsForm* settingsForm() const { return m_settings; }
+
+    // A picture named on the command line and decoded while the window was
+    // built; it is fitted to the view pane from here on.
+    void setEarlyDecode(std::unique_ptr<EarlyDecode> early);
 
 signals:
     // The deferred start-up has settled what the window shows and its first
@@ -137,6 +142,7 @@ public:
     // --- lifecycle -----------------------------------------------------------
     void FormCreate();
     void WMStartup();
+    void applyStoredSplits();
     void setProgramIcon();
     void FormDestroy();
     void AppException(std::exception_ptr error);

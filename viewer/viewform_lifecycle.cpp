@@ -2,6 +2,7 @@
 // at the end, closing, and the application-wide error handler.
 #include "viewer/viewform.h"
 
+#include "lib/view/earlydecode.h"
 #include "lib/view/fitting.h"
 #include "platform/widgets/programicon.h"
 #include "viewer/keyboardaccess.h"
@@ -26,6 +27,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -215,12 +217,7 @@ void TViewForm::WMStartup()
     for (const QString& warning : std::exchange(m_startupWarnings, {})) {
         ShowMessage(this, warning, QMessageBox::Warning);
     }
-    // Splitter sizes are exact only once the window has been laid out.
-    const QPoint splits = property("velmoraSplits").toPoint();
-    if (!splits.isNull()) {
-        VertSplitter->setSizes({splits.x(), std::max(1, VertSplitter->width() - splits.x())});
-        HorizSplitter->setSizes({splits.y(), std::max(1, HorizSplitter->height() - splits.y())});
-    }
+    applyStoredSplits();
 
     std::optional<TViewMode> viewMode = TViewMode::Images;
     {
@@ -299,6 +296,38 @@ void TViewForm::WMStartup()
     // What the start-up shows is settled: a picture decoded while the
     // window was built goes into its first frame.
     Panel2->placeEarlyRequest();
+}
+
+// Splitter sizes are exact only once the window has been laid out.
+void TViewForm::applyStoredSplits()
+{
+    const QPoint splits = property("velmoraSplits").toPoint();
+    if (!splits.isNull()) {
+        VertSplitter->setSizes({splits.x(), std::max(1, VertSplitter->width() - splits.x())});
+        HorizSplitter->setSizes({splits.y(), std::max(1, HorizSplitter->height() - splits.y())});
+    }
+}
+
+void TViewForm::setEarlyDecode(std::unique_ptr<EarlyDecode> early)
+{
+    const bool aimable = early != nullptr;
+    Panel2->setEarlyDecode(std::move(early));
+    if (!aimable) {
+        return;
+    }
+    // The window is laid out now, as showing it would, so that the pane's
+    // size is known and the picture is fitted to it on its own thread while
+    // the window is shown and the start-up runs. The start-up aims again
+    // with the settings it reads; only a first aim counts, and a picture
+    // fitted to another size is fitted again when it is taken.
+    layout()->activate();
+    applyStoredSplits();
+    bool aspect = Settings().Aspect;
+    Registry reg;
+    if (reg.openKey(settingsstore::kOptionsKey, false)) {
+        aspect = settingsstore::readBool(reg, QStringLiteral("Aspect"));
+    }
+    Panel2->aimEarly(aspect);
 }
 
 void TViewForm::setProgramIcon()

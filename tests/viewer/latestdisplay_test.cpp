@@ -162,7 +162,11 @@ TEST_F(LatestDisplayTest, ThePictureDecodedEarlyIsShownOnlyWhileItsFileIsUnchang
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         form = std::make_unique<TViewForm>(sink);
-        form->Panel2->setEarlyDecode(std::move(early));
+        EarlyDecode* const decoding = early.get();
+        form->setEarlyDecode(std::move(early));
+        // Fitted to the pane before the window is even shown.
+        const QSize fittedAhead = decoding->fittedSize();
+        EXPECT_FALSE(fittedAhead.isEmpty());
         form->CommandLine = QStringList{asked};
         settings = std::make_unique<TSettingsForm>(form.get());
         form->setSettingsForm(settings.get());
@@ -172,6 +176,9 @@ TEST_F(LatestDisplayTest, ThePictureDecodedEarlyIsShownOnlyWhileItsFileIsUnchang
         // Unchanged, it is on the pane before the window's first frame;
         // changed, it is decoded anew once the event loop is reached.
         EXPECT_EQ(shownColour().isValid(), !changed) << "changed " << changed;
+        if (!changed) {
+            EXPECT_EQ(form->Image1->pixels().size(), fittedAhead) << "the picture fitted ahead is the one shown";
+        }
         QCoreApplication::processEvents();
         EXPECT_TRUE(near(shownColour(), changed ? Qt::green : Qt::blue)) << "changed " << changed;
         EXPECT_EQ(form->Image1->pixels().size(), form->Image1->size()) << "decoded for the place it is shown in";
