@@ -3,6 +3,7 @@
 #include "platform/picture/codectable.h"
 #include "platform/picture/jpeggeometry.h"
 #include "platform/picture/jpegreader.h"
+#include "platform/picture/largebuffer.h"
 #include "platform/picture/qtpicturereader.h"
 
 #include <QFile>
@@ -58,22 +59,40 @@ PictureStatus tooLarge()
 }
 
 // Reads up to limit bytes from the file's current place in one buffer of
-// that size (a growing buffer would allocate and copy several times).
-bool readFilePart(QFile& file, qint64 limit, QByteArray& out, QString& error)
+// that size (a growing buffer would allocate and copy several times). Given
+// an owner, a large read goes into a buffer of its own that out only looks
+// at: the owner keeps it.
+bool readFilePart(QFile& file, qint64 limit, QByteArray& out, QString& error,
+                  std::shared_ptr<const LargeBuffer>* owner = nullptr)
 {
     if (file.isSequential() || limit <= 0) {
         out = file.readAll();
     } else {
-        out = QByteArray(limit, Qt::Uninitialized);
+        std::shared_ptr<LargeBuffer> large;
+        if (owner != nullptr && static_cast<std::size_t>(limit) >= LargeBuffer::kWorthwhile) {
+            large = LargeBuffer::allocate(static_cast<std::size_t>(limit));
+        }
+        char* buffer = nullptr;
+        if (large) {
+            buffer = reinterpret_cast<char*>(large->data());
+        } else {
+            out = QByteArray(limit, Qt::Uninitialized);
+            buffer = out.data();
+        }
         qint64 got = 0;
         while (got < limit) {
-            const qint64 n = file.read(out.data() + got, limit - got);
+            const qint64 n = file.read(buffer + got, limit - got);
             if (n <= 0) {
                 break;
             }
             got += n;
         }
-        out.truncate(got);
+        if (large) {
+            out = QByteArray::fromRawData(buffer, got);
+            *owner = std::move(large);
+        } else {
+            out.truncate(got);
+        }
     }
     if (file.error() != QFileDevice::NoError) {
         error = file.errorString();
@@ -179,7 +198,8 @@ PictureStatus PictureDecoder::readRest()
         return m_openStatus;
     }
     const qint64 size = std::exchange(m_source, std::nullopt)->stamp.size;
-    if (!readFilePart(file, size, whole, error)) {
+    std::shared_ptr<const LargeBuffer> owner;
+    if (!readFilePart(file, size, whole, error, &owner)) {
         m_openStatus = {PictureFailure::Unreadable, error};
         return m_openStatus;
     }
@@ -188,6 +208,7 @@ PictureStatus PictureDecoder::readRest()
         return m_openStatus;
     }
     m_data = std::move(whole);
+    m_dataOwner = std::move(owner);
     return m_openStatus;
 }
 
@@ -287,8 +308,9 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
         displaySize = QSize();
     }
     // A progress callback may open another file with this decoder while the
-    // JPEG decodes: the data stays alive through this copy.
+    // JPEG decodes: the data stays alive through these copies.
     const QByteArray data = m_data;
+    const std::shared_ptr<const LargeBuffer> dataOwner = m_dataOwner;
     switch (m_format) {
     case PictureFormat::Jpeg:
         return decodeJpeg(data, JpegDecodeRequest{displaySize, m_memoryLimit, progress, cancel}, m_pool);
@@ -360,6 +382,7 @@ void PictureDecoder::close()
     m_format = PictureFormat::None;
     m_openStatus = {PictureFailure::NoDecoder, QStringLiteral("No picture opened")};
     m_data.clear();
+    m_dataOwner.reset();
     m_source.reset();
     m_naturalSize = QSize();
     m_qtHeader = QtPictureHeader();

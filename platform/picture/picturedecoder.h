@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/picture/imagebufferpool.h"
+#include "platform/picture/largebuffer.h"
 #include "platform/picture/jpegregion.h"
 #include "platform/picture/pictureformat.h"
 #include "platform/picture/picturetypes.h"
@@ -10,6 +11,7 @@
 #include "platform/metafile/metafileplayer.h"
 
 #include <QByteArray>
+#include <memory>
 #include <QFile>
 #include <QDateTime>
 #include <QSize>
@@ -90,6 +92,8 @@ private:
     PictureFormat m_format = PictureFormat::None;
     PictureStatus m_openStatus{PictureFailure::NoDecoder, QStringLiteral("No picture opened")};
     QByteArray m_data;
+    // What m_data looks at when it was read into a buffer of its own.
+    std::shared_ptr<const LargeBuffer> m_dataOwner;
     // The file a picture is read from again when decoded (the rest of a
     // JPEG; a picture for Qt's readers, whole), as it was when opened.
     struct FileSource {

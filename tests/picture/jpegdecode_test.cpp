@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 using picturetest::meanDifference;
@@ -197,31 +199,73 @@ TEST(JpegDecode, ProgressiveFileIsDrawnCoarseFirstThenExactly)
 
 TEST(JpegDecode, ReusesTheBufferOfAPictureNobodyShowsAnyMore)
 {
-    const QByteArray first = fixture::encodeJpeg(fixture::photoLike(320, 200));
-    const QByteArray second = fixture::encodeJpeg(fixture::quadrants(320, 200));
+    // Small pictures' pixels come from the heap, large ones' from buffers of
+    // their own: both are reused alike and outlive the decoder.
+    for (const QSize size : {QSize(320, 200), QSize(1024, 768)}) {
+        SCOPED_TRACE(size.width());
+        const QByteArray first = fixture::encodeJpeg(fixture::photoLike(size.width(), size.height()));
+        const QByteArray second = fixture::encodeJpeg(fixture::quadrants(size.width(), size.height()));
+        auto decoder = std::make_unique<PictureDecoder>();
+
+        DecodedPicture shown = decodeJpegData(*decoder, first);
+        ASSERT_TRUE(shown.ok());
+        const uchar* firstBuffer = shown.image.constBits();
+        shown = DecodedPicture(); // the view lets go of the first picture
+
+        shown = decodeJpegData(*decoder, second);
+        ASSERT_TRUE(shown.ok());
+        EXPECT_EQ(shown.image.constBits(), firstBuffer);
+
+        // While the view still shows that picture, the next one goes
+        // elsewhere and the one shown stays intact.
+        const QImage before = shown.image.copy();
+        const DecodedPicture next = decodeJpegData(*decoder, first);
+        ASSERT_TRUE(next.ok());
+        EXPECT_NE(next.image.constBits(), shown.image.constBits());
+        EXPECT_EQ(shown.image, before);
+
+        // Alternating between the two, nothing new is allocated.
+        shown = DecodedPicture();
+        DecodedPicture third = decodeJpegData(*decoder, second);
+        EXPECT_EQ(third.image.constBits(), firstBuffer);
+
+        // A picture still shown outlives the decoder and its buffers.
+        decoder->releaseBuffers();
+        decoder.reset();
+        EXPECT_EQ(third.image, before);
+        third.image.setPixel(0, 0, qRgb(1, 2, 3));
+        EXPECT_EQ(third.image.pixel(0, 0), qRgb(1, 2, 3));
+    }
+}
+
+TEST(JpegDecode, AFileDecodingSurvivesItsDecoderOpeningAnotherFromTheProgress)
+{
+    // A photo of over a megabyte is read into a buffer of its own; another
+    // file opened from the progress callback lets go of the decoder's hold.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString outerPath = folder.filePath(QStringLiteral("outer.jpg"));
+    const QString innerPath = folder.filePath(QStringLiteral("inner.jpg"));
+    const QByteArray outer = fixture::encodeJpeg(fixture::photoLike(1600, 1200, 90), {.quality = 98});
+    ASSERT_GT(outer.size(), 1024 * 1024);
+    for (const auto& [path, bytes] : {std::pair{outerPath, outer},
+                                      std::pair{innerPath, fixture::encodeJpeg(fixture::quadrants(64, 64))}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
     PictureDecoder decoder;
-
-    DecodedPicture shown = decodeJpegData(decoder, first);
-    ASSERT_TRUE(shown.ok());
-    const uchar* firstBuffer = shown.image.constBits();
-    shown = DecodedPicture(); // the view lets go of the first picture
-
-    shown = decodeJpegData(decoder, second);
-    ASSERT_TRUE(shown.ok());
-    EXPECT_EQ(shown.image.constBits(), firstBuffer);
-
-    // While the view still shows that picture, the next one goes elsewhere
-    // and the one shown stays intact.
-    const QImage before = shown.image.copy();
-    const DecodedPicture next = decodeJpegData(decoder, first);
-    ASSERT_TRUE(next.ok());
-    EXPECT_NE(next.image.constBits(), shown.image.constBits());
-    EXPECT_EQ(shown.image, before);
-
-    // Alternating between the two, nothing new is allocated.
-    shown = DecodedPicture();
-    const DecodedPicture third = decodeJpegData(decoder, second);
-    EXPECT_EQ(third.image.constBits(), firstBuffer);
+    ASSERT_TRUE(decoder.open(outerPath).ok());
+    int calls = 0;
+    const DecodedPicture result = decoder.decode({}, [&](const QImage&, const DecodeProgress&) {
+        if (calls++ == 0) {
+            ASSERT_TRUE(decoder.open(innerPath).ok());
+            EXPECT_TRUE(decoder.decode().ok());
+            decoder.close();
+        }
+    });
+    ASSERT_TRUE(result.ok());
+    PictureDecoder plain;
+    EXPECT_EQ(result.image, decodeJpegData(plain, outer).image);
 }
 
 TEST(JpegDecode, ProgressCallbackMayStartAnotherDecode)
