@@ -104,13 +104,15 @@ int main(int argc, char** argv)
         viewForm.CommandLine = TApplication::arguments().mid(1);
         // It edits copies of the main window's settings; the main window
         // saves them when it goes. Its controls' own font would cost the
-        // first frame some 3 ms: it is built once that frame is on its way.
+        // first frame some 3 ms: it is built once that frame is on its way,
+        // as are the view pane's text views, which the frame does not show.
         std::optional<TSettingsForm> settingsForm;
         QObject::connect(
             &viewForm, &TViewForm::startUpSettled, &viewForm,
             [&] {
                 settingsForm.emplace(&viewForm);
                 viewForm.setSettingsForm(&*settingsForm);
+                viewForm.Panel2->buildTextViews();
             },
             Qt::SingleShotConnection);
         app.handleTerminationSignals([&viewForm] { viewForm.close(); });

@@ -61,10 +61,10 @@ bool printShown(TViewPane& pane, TFileKind kind, const QString& listPath, const 
 {
     switch (kind) {
     case fkText:
-        printText(printer(), memoLines(pane.Memo1->toPlainText()), listPath, QDate::currentDate());
+        printText(printer(), memoLines(pane.Memo1()->toPlainText()), listPath, QDate::currentDate());
         return true;
     case fkRichText:
-        printRichText(printer(), *pane.RichEdit1->document(), listPath);
+        printRichText(printer(), *pane.RichEdit1()->document(), listPath);
         return true;
     case fkImage: {
         pane.finishPicture();

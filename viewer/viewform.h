@@ -118,8 +118,9 @@ public:
     QLabel* FilesLabel = nullptr;
     TViewPane* Panel2 = nullptr;
     TImage* Image1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QTextEdit* RichEdit1 = nullptr;
+    // The view pane's text views, made when first wanted.
+    QPlainTextEdit* Memo1() const;
+    QTextEdit* RichEdit1() const;
     QScrollBar* HScrollBar = nullptr;
     QScrollBar* VScrollBar = nullptr;
     TATStatusbar* StatusBar = nullptr;

@@ -220,13 +220,21 @@ void TViewForm::composeBrowser()
     connect(FileListBox1, &QAbstractItemView::doubleClicked, this, [this] { FileListBox1DblClick(); });
 }
 
+QPlainTextEdit* TViewForm::Memo1() const
+{
+    return Panel2->Memo1();
+}
+
+QTextEdit* TViewForm::RichEdit1() const
+{
+    return Panel2->RichEdit1();
+}
+
 void TViewForm::composeViewPane()
 {
     Panel2 = new TViewPane;
     Panel2->setMinimumWidth(161);
     Image1 = Panel2->Image1;
-    Memo1 = Panel2->Memo1;
-    RichEdit1 = Panel2->RichEdit1;
     HScrollBar = Panel2->HScrollBar;
     VScrollBar = Panel2->VScrollBar;
     setHint(HScrollBar, QStringLiteral("Scroll|Scroll the image horizontally"));

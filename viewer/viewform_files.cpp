@@ -95,8 +95,8 @@ void TViewForm::RenameFileMenuClick()
 
 void TViewForm::CopyButtonClick()
 {
-    if (Memo1->isVisible()) {
-        Memo1->copy();
+    if (Memo1()->isVisible()) {
+        Memo1()->copy();
     }
 }
 

@@ -98,24 +98,6 @@ TViewPane::TViewPane(QWidget* parent) : QFrame(parent)
     Image1->hide();
     Image1->installEventFilter(this);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont mono(QStringLiteral("Courier New"));
-    mono.setStyleHint(QFont::Monospace);
-    Memo1->setFont(mono);
-    Memo1->hide();
-
-    RichEdit1 = new QTextEdit(this);
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->setReadOnly(true);
-    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEdit1->hide();
-
     HScrollBar = new QScrollBar(Qt::Horizontal, this);
     HScrollBar->setObjectName(QStringLiteral("HScrollBar"));
     VScrollBar = new QScrollBar(Qt::Vertical, this);
@@ -125,6 +107,47 @@ TViewPane::TViewPane(QWidget* parent) : QFrame(parent)
     }
     connect(HScrollBar, &QScrollBar::valueChanged, this, [this] { HScrollBarChange(); });
     connect(VScrollBar, &QScrollBar::valueChanged, this, [this] { VScrollBarChange(); });
+}
+
+QPlainTextEdit* TViewPane::Memo1()
+{
+    if (m_memo == nullptr) {
+        m_memo = new QPlainTextEdit(this);
+        m_memo->setObjectName(QStringLiteral("Memo1"));
+        m_memo->setReadOnly(true);
+        m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QFont mono(QStringLiteral("Courier New"));
+        mono.setStyleHint(QFont::Monospace);
+        m_memo->setFont(mono);
+        m_memo->hide();
+        m_memo->setGeometry(fillArea());
+        // Below the scroll bars, as when it was made first.
+        m_memo->lower();
+    }
+    return m_memo;
+}
+
+QTextEdit* TViewPane::RichEdit1()
+{
+    if (m_richEdit == nullptr) {
+        m_richEdit = new QTextEdit(this);
+        m_richEdit->setObjectName(QStringLiteral("RichEdit1"));
+        m_richEdit->setReadOnly(true);
+        m_richEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_richEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_richEdit->hide();
+        m_richEdit->setGeometry(fillArea());
+        m_richEdit->lower();
+    }
+    return m_richEdit;
+}
+
+void TViewPane::buildTextViews()
+{
+    Memo1();
+    RichEdit1();
 }
 
 bool TViewPane::event(QEvent* e)
@@ -190,8 +213,11 @@ void TViewPane::layoutChildren()
     if (vShown) {
         VScrollBar->setGeometry(fill.right() + 1, area.top(), area.right() - fill.right(), fill.height());
     }
-    Memo1->setGeometry(fill);
-    RichEdit1->setGeometry(fill);
+    for (QWidget* text : {static_cast<QWidget*>(m_memo), static_cast<QWidget*>(m_richEdit)}) {
+        if (text != nullptr) {
+            text->setGeometry(fill);
+        }
+    }
     HScrollBar->raise();
     VScrollBar->raise();
     clipPicture();
@@ -203,16 +229,18 @@ void TViewPane::showOnly(QWidget* view)
         dropRequest();
         m_decoder.close();
     }
-    for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Memo1), static_cast<QWidget*>(RichEdit1)}) {
-        w->setVisible(w == view);
+    for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(m_memo), static_cast<QWidget*>(m_richEdit)}) {
+        if (w != nullptr) {
+            w->setVisible(w == view);
+        }
     }
     // A hidden view keeps nothing of the file it showed: it may have been
     // deciphered plaintext.
-    if (view != Memo1 && !Memo1->document()->isEmpty()) {
-        Memo1->clear();
+    if (m_memo != nullptr && view != m_memo && !m_memo->document()->isEmpty()) {
+        m_memo->clear();
     }
-    if (view != RichEdit1 && !RichEdit1->document()->isEmpty()) {
-        RichEdit1->clear();
+    if (m_richEdit != nullptr && view != m_richEdit && !m_richEdit->document()->isEmpty()) {
+        m_richEdit->clear();
     }
 }
 
@@ -235,7 +263,7 @@ QString TViewPane::showText(const QString& path)
 
 void TViewPane::showTextBytes(QByteArrayView bytes, bool cut)
 {
-    showOnly(Memo1);
+    showOnly(Memo1());
     HScrollBar->hide();
     VScrollBar->hide();
     layoutChildren();
@@ -249,7 +277,7 @@ void TViewPane::showTextBytes(QByteArrayView bytes, bool cut)
     if (cut) {
         broken += LoadStr(Msg::TextCut).arg(kTextLimit >> 20);
     }
-    Memo1->setPlainText(broken);
+    Memo1()->setPlainText(broken);
     wipeText(broken);
     wipeText(text);
 }
@@ -272,7 +300,7 @@ QString TViewPane::showRichText(const QString& path)
 
 void TViewPane::showRichTextBytes(QByteArrayView bytes)
 {
-    showOnly(RichEdit1);
+    showOnly(RichEdit1());
     HScrollBar->hide();
     VScrollBar->hide();
     layoutChildren();
@@ -280,12 +308,12 @@ void TViewPane::showRichTextBytes(QByteArrayView bytes)
     // slow. The edit does not own a document it is given, so the one it
     // showed before is deleted here; kept, every shown file's text would
     // stay in memory until the program ends.
-    auto* document = new QTextDocument(RichEdit1);
+    auto* document = new QTextDocument(m_richEdit);
     RtfReader::read(bytes, *document);
     // The edit's own first document is its to delete, and it does so here.
-    QTextDocument* shown = RichEdit1->document();
-    const bool ours = shown->parent() == RichEdit1;
-    RichEdit1->setDocument(document);
+    QTextDocument* shown = m_richEdit->document();
+    const bool ours = shown->parent() == m_richEdit;
+    m_richEdit->setDocument(document);
     if (ours) {
         delete shown;
     }
@@ -501,6 +529,10 @@ void TViewPane::clearAll()
     if (m_prefetch != nullptr) {
         m_prefetch->clear();
     }
-    Memo1->clear();
-    RichEdit1->clear();
+    if (m_memo != nullptr) {
+        m_memo->clear();
+    }
+    if (m_richEdit != nullptr) {
+        m_richEdit->clear();
+    }
 }

@@ -30,8 +30,11 @@ public:
     ~TViewPane() override;
 
     TImage* Image1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QTextEdit* RichEdit1 = nullptr;
+    // The text views are made when first wanted, or by buildTextViews():
+    // the window's first frame shows neither.
+    QPlainTextEdit* Memo1();
+    QTextEdit* RichEdit1();
+    void buildTextViews();
     QScrollBar* HScrollBar = nullptr;
     QScrollBar* VScrollBar = nullptr;
     int HScrollStep = 8;
@@ -130,6 +133,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    QPlainTextEdit* m_memo = nullptr;
+    QTextEdit* m_richEdit = nullptr;
     void showOnly(QWidget* view);
     // The picture is seen only in the fill area: never over the frame, the
     // scroll bars or the corner between them.

@@ -65,7 +65,7 @@ TEST(ViewPaneCorpus, EveryTextFileShows)
     for (const QString& name : names) {
         TViewPane pane;
         EXPECT_EQ(pane.showText(dir.filePath(name)), QString()) << name.toStdString();
-        EXPECT_FALSE(pane.Memo1->toPlainText().isEmpty()) << name.toStdString();
+        EXPECT_FALSE(pane.Memo1()->toPlainText().isEmpty()) << name.toStdString();
     }
 }
 
@@ -83,7 +83,7 @@ TEST(ViewPane, HugeTextIsShownUpToItsLimitWithANote)
     }
     TViewPane pane;
     EXPECT_EQ(pane.showText(path), QString());
-    const QString shown = pane.Memo1->toPlainText();
+    const QString shown = pane.Memo1()->toPlainText();
     EXPECT_TRUE(shown.endsWith("[... only the first 16 MB are shown]"));
     EXPECT_LE(shown.size(), TViewPane::kTextLimit + 100);
 }
@@ -117,7 +117,7 @@ TEST(ViewPane, LongLinesAreBrokenForTheDisplayOnly)
         f.close();
         TViewPane pane;
         ASSERT_EQ(pane.showText(path), QString()) << c.name;
-        const QString shown = pane.Memo1->toPlainText();
+        const QString shown = pane.Memo1()->toPlainText();
         QList<qsizetype> lengths;
         for (const QString& line : shown.split(u'\n')) {
             lengths.append(line.size());

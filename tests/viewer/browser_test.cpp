@@ -190,8 +190,8 @@ TEST_F(BrowserTest, DroppedFilesOpenTheFirstInItsKind)
     EXPECT_EQ(form->FileListBox1->directory(), QDir::cleanPath(folder("docs")));
     EXPECT_EQ(form->FileListBox1->selCount(), 1);
     EXPECT_TRUE(form->FileListBox1->selected(1));
-    EXPECT_FALSE(form->Memo1->isHidden());
-    EXPECT_EQ(form->Memo1->toPlainText(), "text of second.txt");
+    EXPECT_FALSE(form->Memo1()->isHidden());
+    EXPECT_EQ(form->Memo1()->toPlainText(), "text of second.txt");
     EXPECT_EQ(form->ShownFile, folder("docs") + "/second.txt");
 }
 
@@ -263,7 +263,7 @@ TEST_F(BrowserTest, CommandLineOpensAFileInItsKind)
     makeFiles("docs", {"a.txt", "b.txt"});
     start({folder("docs") + "/b.txt"});
     EXPECT_TRUE(form->TTypeButton->isChecked());
-    EXPECT_EQ(form->Memo1->toPlainText(), "text of b.txt");
+    EXPECT_EQ(form->Memo1()->toPlainText(), "text of b.txt");
     EXPECT_TRUE(form->FileListBox1->selected(1));
     finish();
     // "/P" is not the print switch: the list's first entry is shown.
@@ -288,7 +288,7 @@ TEST_F(BrowserTest, ARelativeCommandLinePathIsTheStartFoldersFile)
     start({"notes.txt"});
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages[0].text.toStdString());
     EXPECT_EQ(form->FileListBox1->directory(), folder("here"));
-    EXPECT_EQ(form->Memo1->toPlainText(), "text of notes.txt");
+    EXPECT_EQ(form->Memo1()->toPlainText(), "text of notes.txt");
     EXPECT_EQ(form->ShownFile, folder("here") + "/notes.txt");
     finish();
 

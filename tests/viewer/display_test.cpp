@@ -56,19 +56,43 @@ TEST_F(DisplayTest, TextPictureTextSwapsTheViewsAndScrollBars)
     const QString photo = picture("photo.jpg", {120, 90});
     startIn();
     form->ShowFile(text);
-    EXPECT_FALSE(form->Memo1->isHidden());
+    EXPECT_FALSE(form->Memo1()->isHidden());
     EXPECT_TRUE(form->Image1->isHidden());
     EXPECT_TRUE(form->HScrollBar->isHidden() && form->VScrollBar->isHidden());
     form->ShowFile(photo);
-    EXPECT_TRUE(form->Memo1->isHidden());
+    EXPECT_TRUE(form->Memo1()->isHidden());
     EXPECT_FALSE(form->Image1->isHidden());
     EXPECT_FALSE(form->HScrollBar->isHidden() || form->VScrollBar->isHidden());
     EXPECT_EQ(form->Image1->size(), QSize(120, 90));
     form->ShowFile(text);
-    EXPECT_FALSE(form->Memo1->isHidden());
+    EXPECT_FALSE(form->Memo1()->isHidden());
     EXPECT_TRUE(form->HScrollBar->isHidden() && form->VScrollBar->isHidden());
-    EXPECT_EQ(form->Memo1->toPlainText(), "line one\nline two\n");
+    EXPECT_EQ(form->Memo1()->toPlainText(), "line one\nline two\n");
     EXPECT_EQ(form->ShownFile, text);
+}
+
+// The window's first frame shows a picture or nothing: the text views are
+// made only when a text is first shown, and then fill the pane.
+TEST_F(DisplayTest, TheTextViewsAreMadeWhenATextIsFirstShown)
+{
+    picture("photo.jpg", {120, 90});
+    const QString text = textFile("notes.txt", "line one\n");
+    const QString rich = textFile("notes.rtf", "{\\rtf1 rich words}");
+    startIn();
+    EXPECT_FALSE(form->Image1->isHidden());
+    EXPECT_EQ(form->Panel2->findChild<QPlainTextEdit*>(), nullptr);
+    EXPECT_EQ(form->Panel2->findChild<QTextEdit*>(), nullptr);
+
+    form->ShowFile(text);
+    EXPECT_FALSE(form->Memo1()->isHidden());
+    EXPECT_EQ(form->Memo1()->geometry(), form->Panel2->contentsRect());
+    EXPECT_EQ(form->Panel2->findChild<QTextEdit*>(), nullptr);
+    form->ShowFile(rich);
+    EXPECT_FALSE(form->RichEdit1()->isHidden());
+    EXPECT_EQ(form->RichEdit1()->geometry(), form->Panel2->contentsRect());
+    EXPECT_TRUE(form->Memo1()->isHidden());
+    EXPECT_TRUE(form->Memo1()->document()->isEmpty());
+    EXPECT_EQ(form->RichEdit1()->toPlainText(), "rich words");
 }
 
 // The rich-text view is given a new document for every file: the one it
@@ -82,8 +106,8 @@ TEST_F(DisplayTest, RichTextShownAgainKeepsOnlyTheDocumentOnScreen)
     for (const QString& path : {first, second, text, first, second, second}) {
         form->ShowFile(path);
     }
-    EXPECT_EQ(form->RichEdit1->toPlainText().trimmed(), "Second letter.");
-    EXPECT_EQ(form->RichEdit1->findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_EQ(form->RichEdit1()->toPlainText().trimmed(), "Second letter.");
+    EXPECT_EQ(form->RichEdit1()->findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 TEST_F(DisplayTest, TextEncodingsFollowThePlatformRules)
@@ -103,7 +127,7 @@ TEST_F(DisplayTest, TextEncodingsFollowThePlatformRules)
     };
     for (const Case& c : cases) {
         form->ShowFile(textFile(c.name, c.bytes));
-        EXPECT_EQ(form->Memo1->toPlainText(), c.shown) << c.name;
+        EXPECT_EQ(form->Memo1()->toPlainText(), c.shown) << c.name;
     }
 }
 
@@ -175,7 +199,7 @@ TEST_F(DisplayTest, AResizedWindowShowsThePictureAgainForItsNewSize)
     form->resize(form->width() - 100, form->height() - 50);
     QCoreApplication::processEvents();
     EXPECT_EQ(form->StatusBar->Text(), "unchanged");
-    EXPECT_FALSE(form->Memo1->isHidden());
+    EXPECT_FALSE(form->Memo1()->isHidden());
 }
 
 // A picture one pixel thin fits to a side that truncates to nothing; it is
@@ -338,15 +362,15 @@ TEST_F(DisplayTest, InactivityPeriodRestartsWithThePersonsActivity)
         const char* name;
         std::function<void()> act;
     } activities[] = {
-        {"a key in the text", [&] { QTest::keyClick(form->Memo1, Qt::Key_PageDown); }},
-        {"a click in the text", [&] { QTest::mouseClick(form->Memo1->viewport(), Qt::LeftButton); }},
-        {"the wheel", [&] { wheel(form->Memo1->viewport()); }},
-        {"a click on a scroll bar", [&] { QTest::mouseClick(form->Memo1->verticalScrollBar(), Qt::LeftButton); }},
+        {"a key in the text", [&] { QTest::keyClick(form->Memo1(), Qt::Key_PageDown); }},
+        {"a click in the text", [&] { QTest::mouseClick(form->Memo1()->viewport(), Qt::LeftButton); }},
+        {"the wheel", [&] { wheel(form->Memo1()->viewport()); }},
+        {"a click on a scroll bar", [&] { QTest::mouseClick(form->Memo1()->verticalScrollBar(), Qt::LeftButton); }},
         {"a selection dragged on",
          [&] {
-             QMouseEvent move(QEvent::MouseMove, QPointF(40, 40), form->Memo1->viewport()->mapToGlobal(QPointF(40, 40)),
+             QMouseEvent move(QEvent::MouseMove, QPointF(40, 40), form->Memo1()->viewport()->mapToGlobal(QPointF(40, 40)),
                               Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-             QCoreApplication::sendEvent(form->Memo1->viewport(), &move);
+             QCoreApplication::sendEvent(form->Memo1()->viewport(), &move);
          }},
     };
     for (const Activity& a : activities) {
@@ -408,7 +432,7 @@ TEST_F(DisplayTest, UnreadableTextIsReportedAndTheProgramGoesOn)
     form->ShowFile(folder() + "/missing.txt");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].text.indexOf("missing.txt"), -1);
-    EXPECT_EQ(form->Memo1->toPlainText(), "");
+    EXPECT_EQ(form->Memo1()->toPlainText(), "");
 }
 
 } // namespace

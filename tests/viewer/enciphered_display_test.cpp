@@ -100,14 +100,14 @@ TEST_F(EncipheredDisplayTest, KindFollowsTheInnerName)
         QWidget* view;   // nullptr: what was shown stays
     };
     const Case cases[] = {
-        {report, "~report.txt", form->Memo1},
+        {report, "~report.txt", form->Memo1()},
         {scan, "~Scan.BMP", form->Image1},
         {notes, "~notes", nullptr},
         {bare, "~", nullptr},
     };
     for (const Case& c : cases) {
         form->ShowFile(folder("report.txt.kqf"));
-        ASSERT_EQ(form->Memo1->toPlainText(), "quarterly report");
+        ASSERT_EQ(form->Memo1()->toPlainText(), "quarterly report");
         form->ShowFile(c.path);
         EXPECT_EQ(form->ShownFile, tempFolder() + c.shownName);
         EXPECT_FALSE(QFile::exists(form->ShownFile)) << c.shownName.toStdString();
@@ -115,8 +115,8 @@ TEST_F(EncipheredDisplayTest, KindFollowsTheInnerName)
             EXPECT_FALSE(form->Image1->isHidden());
             EXPECT_EQ(form->Image1->pictureSize(), QSize(30, 20));
         } else {
-            EXPECT_FALSE(form->Memo1->isHidden()) << c.shownName.toStdString();
-            EXPECT_EQ(form->Memo1->toPlainText(), "quarterly report") << c.shownName.toStdString();
+            EXPECT_FALSE(form->Memo1()->isHidden()) << c.shownName.toStdString();
+            EXPECT_EQ(form->Memo1()->toPlainText(), "quarterly report") << c.shownName.toStdString();
         }
     }
     EXPECT_TRUE(shownMessages().empty());
@@ -180,13 +180,13 @@ TEST_F(EncipheredDisplayTest, FrozenFiles)
     EXPECT_TRUE(rest.red() < 70 && rest.blue() > 160) << rest.name().toStdString();
 
     form->ShowFile(folder("text.txt.kqf"));
-    EXPECT_EQ(form->Memo1->toPlainText(), "Frozen text\nline two\n");
+    EXPECT_EQ(form->Memo1()->toPlainText(), "Frozen text\nline two\n");
 
     // 19 bytes: the last block is completed with zero bytes and deciphers
     // to unrelated bytes; the two whole blocks are intact.
     form->ShowFile(folder("damaged_length.txt.kqf"));
-    EXPECT_TRUE(form->Memo1->toPlainText().startsWith("Frozen text\nline")) << form->Memo1->toPlainText().toStdString();
-    EXPECT_NE(form->Memo1->toPlainText(), "Frozen text\nline two\n");
+    EXPECT_TRUE(form->Memo1()->toPlainText().startsWith("Frozen text\nline")) << form->Memo1()->toPlainText().toStdString();
+    EXPECT_NE(form->Memo1()->toPlainText(), "Frozen text\nline two\n");
 
     ASSERT_TRUE(shownMessages().empty());
     form->ShowFile(folder("wrong_pass_phrase.jpg.kqf"));
@@ -207,14 +207,14 @@ TEST_F(EncipheredDisplayTest, WrongOrEmptyPassPhrase)
         }
         messages.clear();
         form->ShowFile(diary);
-        EXPECT_FALSE(form->Memo1->isHidden());
-        EXPECT_FALSE(form->Memo1->toPlainText().isEmpty());
-        EXPECT_FALSE(form->Memo1->toPlainText().contains("diary"));
+        EXPECT_FALSE(form->Memo1()->isHidden());
+        EXPECT_FALSE(form->Memo1()->toPlainText().isEmpty());
+        EXPECT_FALSE(form->Memo1()->toPlainText().contains("diary"));
         form->ShowFile(photo);
         ASSERT_EQ(shownMessages().size(), 1u) << empty;
         EXPECT_EQ(shownMessages()[0].text, LoadStr(Msg::PictureNotDeciphered) + kJoin + LoadStr(Msg::CheckPassPhrase));
         EXPECT_FALSE(form->Image1->hasPicture());
-        EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+        EXPECT_TRUE(form->Memo1()->toPlainText().isEmpty());
     }
 }
 
@@ -241,11 +241,11 @@ TEST_F(EncipheredDisplayTest, PaddingIsNotShown)
     startWithPassPhrase();
     for (const Case& c : cases) {
         form->ShowFile(folder(c.name));
-        EXPECT_EQ(form->Memo1->toPlainText(), c.shown) << c.name;
+        EXPECT_EQ(form->Memo1()->toPlainText(), c.shown) << c.name;
     }
     form->ShowFile(folder("letter.rtf.kqf"));
-    EXPECT_FALSE(form->RichEdit1->isHidden());
-    EXPECT_EQ(form->RichEdit1->toPlainText(), "Hello");
+    EXPECT_FALSE(form->RichEdit1()->isHidden());
+    EXPECT_EQ(form->RichEdit1()->toPlainText(), "Hello");
     EXPECT_TRUE(shownMessages().empty());
 }
 
@@ -267,9 +267,9 @@ TEST_F(EncipheredDisplayTest, NoFileIsCreatedWhileShowing)
     form->ShowFile(folder("photo.jpg.kqf"));
     EXPECT_TRUE(form->Image1->hasPicture());
     form->ShowFile(folder("diary.txt.kqf"));
-    EXPECT_EQ(form->Memo1->toPlainText(), "Dear diary");
+    EXPECT_EQ(form->Memo1()->toPlainText(), "Dear diary");
     form->ShowFile(folder("letter.rtf.kqf"));
-    EXPECT_EQ(form->RichEdit1->toPlainText(), "Hello");
+    EXPECT_EQ(form->RichEdit1()->toPlainText(), "Hello");
 
     alignas(inotify_event) char buffer[4096];
     const ssize_t n = ::read(watcher, buffer, sizeof buffer);
@@ -344,11 +344,11 @@ TEST_F(EncipheredDisplayTest, AgeFilesShowEveryKindAndRefuseWrongOrDamaged)
     form->ShowFile(photo);
     EXPECT_EQ(form->Image1->pictureSize(), QSize(33, 21));
     form->ShowFile(diary);
-    EXPECT_EQ(form->Memo1->toPlainText(), "Dear diary, age kept this.");   // exact length, no padding
+    EXPECT_EQ(form->Memo1()->toPlainText(), "Dear diary, age kept this.");   // exact length, no padding
     form->ShowFile(letter);
-    EXPECT_TRUE(form->RichEdit1->toPlainText().contains("rich notes from age"));
+    EXPECT_TRUE(form->RichEdit1()->toPlainText().contains("rich notes from age"));
     form->ShowFile(renamed);
-    EXPECT_EQ(form->Memo1->toPlainText(), "renamed but still age");
+    EXPECT_EQ(form->Memo1()->toPlainText(), "renamed but still age");
     EXPECT_TRUE(shownMessages().empty());
 
     // A damaged file (a payload byte flipped) and a ".age" without the age
@@ -381,8 +381,8 @@ TEST_F(EncipheredDisplayTest, AgeFilesShowEveryKindAndRefuseWrongOrDamaged)
         ASSERT_EQ(shownMessages().size(), 1u) << c.path.toStdString();
         EXPECT_EQ(shownMessages()[0].text, c.message) << c.path.toStdString();
         EXPECT_FALSE(form->Image1->hasPicture()) << c.path.toStdString();
-        EXPECT_TRUE(form->Memo1->toPlainText().isEmpty()) << c.path.toStdString();
-        EXPECT_TRUE(form->RichEdit1->toPlainText().isEmpty()) << c.path.toStdString();
+        EXPECT_TRUE(form->Memo1()->toPlainText().isEmpty()) << c.path.toStdString();
+        EXPECT_TRUE(form->RichEdit1()->toPlainText().isEmpty()) << c.path.toStdString();
     }
     EXPECT_NE(viewing::fileDamaged(damaged), wrong);
 }
@@ -392,11 +392,11 @@ TEST_F(EncipheredDisplayTest, AgeKeysAreDerivedOnceAndWipedWithThePassPhrase)
     const QString first = ageFile(folder("first.txt.age"), "first");
     startWithPassPhrase();
     form->ShowFile(first);
-    ASSERT_EQ(form->Memo1->toPlainText(), "first");
+    ASSERT_EQ(form->Memo1()->toPlainText(), "first");
     const std::uint64_t derived = form->m_ageKeys.derivations();
     EXPECT_EQ(form->m_ageKeys.size(), 1u);
     form->ShowFile(first);
-    EXPECT_EQ(form->Memo1->toPlainText(), "first");
+    EXPECT_EQ(form->Memo1()->toPlainText(), "first");
     EXPECT_EQ(form->m_ageKeys.derivations(), derived);
     form->setPassPhrase(QStringLiteral("another pass phrase"));
     EXPECT_EQ(form->m_ageKeys.size(), 0u);

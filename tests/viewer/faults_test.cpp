@@ -147,7 +147,7 @@ TEST_F(FaultsTest, FilesReplacedBetweenListingAndShowing)
         EXPECT_EQ(form->StatusBar->Text().contains(cutShort), c.damaged) << form->StatusBar->Text().toStdString();
         if (c.damaged) {
             // Shown all the same: the first block is the plaintext's.
-            EXPECT_TRUE(form->Memo1->toPlainText().startsWith("Dear dia"));
+            EXPECT_TRUE(form->Memo1()->toPlainText().startsWith("Dear dia"));
         }
         expectTheProgramGoesOn();
         finish();

@@ -193,13 +193,13 @@ TEST_F(FileCommandsTest, CopyTakesTheSelectedTextOnly)
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
 
     form->TextFilesMenuClick();
-    ASSERT_TRUE(form->Memo1->isVisible());
+    ASSERT_TRUE(form->Memo1()->isVisible());
     form->CopyButtonClick();   // nothing selected
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
-    QTextCursor cursor = form->Memo1->textCursor();
+    QTextCursor cursor = form->Memo1()->textCursor();
     cursor.movePosition(QTextCursor::Start);
     cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
-    form->Memo1->setTextCursor(cursor);
+    form->Memo1()->setTextCursor(cursor);
     form->CopyButtonClick();
     EXPECT_EQ(QApplication::clipboard()->text(), "line one\nline two\n");
 }

@@ -273,7 +273,7 @@ TEST_F(PrintWindow, NoPrinterIsAnErrorBoxWhicheverWayThePrintCame)
         EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
         // The run goes on: the file is still shown and can be shown again.
         EXPECT_EQ(form->exitCode(), 0);
-        EXPECT_TRUE(form->Memo1->toPlainText().startsWith("one"));
+        EXPECT_TRUE(form->Memo1()->toPlainText().startsWith("one"));
         finish();
     }
 

@@ -169,9 +169,9 @@ TEST_P(SecretsTest, NoFolderTheProgramWritesHoldsThePassPhraseOrPlaintext)
     ASSERT_EQ(form->passPhrase(), QString::fromStdString(phrase));
 
     form->ShowFile(folder("diary.txt" + extension()));
-    EXPECT_TRUE(form->Memo1->toPlainText().contains(QString::fromStdString(textMarker)));
+    EXPECT_TRUE(form->Memo1()->toPlainText().contains(QString::fromStdString(textMarker)));
     form->ShowFile(folder("letter.rtf" + extension()));
-    EXPECT_TRUE(form->RichEdit1->toPlainText().contains(QString::fromStdString(richMarker)));
+    EXPECT_TRUE(form->RichEdit1()->toPlainText().contains(QString::fromStdString(richMarker)));
     form->ShowFile(folder("photo.jpg" + extension()));
     EXPECT_EQ(form->Image1->pictureSize(), QSize(40, 30));
 
@@ -317,11 +317,11 @@ TEST_P(SecretsTest, CoreDumpWhileAPictureIsShownHoldsNeitherPassPhraseNorPlainte
     EXPECT_TRUE(secretmemory::excludedFromDumps(form->passPhrase().constData()));
 
     form->ShowFile(folder("diary.txt" + extension()));
-    ASSERT_FALSE(form->Memo1->isHidden());
-    ASSERT_GT(form->Memo1->toPlainText().size(), 40);
+    ASSERT_FALSE(form->Memo1()->isHidden());
+    ASSERT_GT(form->Memo1()->toPlainText().size(), 40);
     form->ShowFile(folder("letter.rtf" + extension()));
-    ASSERT_FALSE(form->RichEdit1->isHidden());
-    ASSERT_GT(form->RichEdit1->toPlainText().size(), 20);
+    ASSERT_FALSE(form->RichEdit1()->isHidden());
+    ASSERT_GT(form->RichEdit1()->toPlainText().size(), 20);
     form->ShowFile(folder("photo.jpg" + extension()));
     ASSERT_EQ(form->Image1->pictureSize(), QSize(40, 30));
     QCoreApplication::processEvents();

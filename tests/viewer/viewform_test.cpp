@@ -132,8 +132,8 @@ TEST_F(ViewerTest, BrowserAndViewPaneAreComposedWithTheirLimits)
     EXPECT_FALSE(form->Timer1.isActive());
     EXPECT_FALSE(form->Timer2.isActive());
     EXPECT_TRUE(form->Image1->isHidden());
-    EXPECT_TRUE(form->Memo1->isHidden());
-    EXPECT_TRUE(form->RichEdit1->isHidden());
+    EXPECT_TRUE(form->Memo1()->isHidden());
+    EXPECT_TRUE(form->RichEdit1()->isHidden());
     EXPECT_EQ(form->StatusBar->panelCount(), 4);
 }
 
