@@ -61,16 +61,22 @@ PictureStatus tooLarge()
 // Reads up to limit bytes from the file's current place in one buffer of
 // that size (a growing buffer would allocate and copy several times). Given
 // an owner, a large read goes into a buffer of its own that out only looks
-// at: the owner keeps it.
+// at, and the owner keeps it: the owner's buffer of before when nobody else
+// holds it and it is large enough (its pages are had already), else a new
+// one.
 bool readFilePart(QFile& file, qint64 limit, QByteArray& out, QString& error,
-                  std::shared_ptr<const LargeBuffer>* owner = nullptr)
+                  std::shared_ptr<LargeBuffer>* owner = nullptr)
 {
     if (file.isSequential() || limit <= 0) {
         out = file.readAll();
     } else {
         std::shared_ptr<LargeBuffer> large;
         if (owner != nullptr && static_cast<std::size_t>(limit) >= LargeBuffer::kWorthwhile) {
-            large = LargeBuffer::allocate(static_cast<std::size_t>(limit));
+            large = std::move(*owner);
+            if (!large || large.use_count() != 1 || large->size() < static_cast<std::size_t>(limit)) {
+                large.reset();
+                large = LargeBuffer::allocate(static_cast<std::size_t>(limit));
+            }
         }
         char* buffer = nullptr;
         if (large) {
@@ -198,7 +204,7 @@ PictureStatus PictureDecoder::readRest()
         return m_openStatus;
     }
     const qint64 size = std::exchange(m_source, std::nullopt)->stamp.size;
-    std::shared_ptr<const LargeBuffer> owner;
+    std::shared_ptr<LargeBuffer> owner = std::move(m_spareBuffer);
     if (!readFilePart(file, size, whole, error, &owner)) {
         m_openStatus = {PictureFailure::Unreadable, error};
         return m_openStatus;
@@ -310,7 +316,7 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
     // A progress callback may open another file with this decoder while the
     // JPEG decodes: the data stays alive through these copies.
     const QByteArray data = m_data;
-    const std::shared_ptr<const LargeBuffer> dataOwner = m_dataOwner;
+    const std::shared_ptr<LargeBuffer> dataOwner = m_dataOwner;
     switch (m_format) {
     case PictureFormat::Jpeg:
         return decodeJpeg(data, JpegDecodeRequest{displaySize, m_memoryLimit, progress, cancel}, m_pool);
@@ -382,7 +388,8 @@ void PictureDecoder::close()
     m_format = PictureFormat::None;
     m_openStatus = {PictureFailure::NoDecoder, QStringLiteral("No picture opened")};
     m_data.clear();
-    m_dataOwner.reset();
+    // Kept for the next file, unless a decode under way still reads it.
+    m_spareBuffer = std::move(m_dataOwner);
     m_source.reset();
     m_naturalSize = QSize();
     m_qtHeader = QtPictureHeader();
@@ -392,4 +399,5 @@ void PictureDecoder::close()
 void PictureDecoder::releaseBuffers()
 {
     m_pool.release();
+    m_spareBuffer.reset();
 }

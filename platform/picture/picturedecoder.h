@@ -92,8 +92,10 @@ private:
     PictureFormat m_format = PictureFormat::None;
     PictureStatus m_openStatus{PictureFailure::NoDecoder, QStringLiteral("No picture opened")};
     QByteArray m_data;
-    // What m_data looks at when it was read into a buffer of its own.
-    std::shared_ptr<const LargeBuffer> m_dataOwner;
+    // What m_data looks at when it was read into a buffer of its own, and
+    // such a buffer kept from the file before.
+    std::shared_ptr<LargeBuffer> m_dataOwner;
+    std::shared_ptr<LargeBuffer> m_spareBuffer;
     // The file a picture is read from again when decoded (the rest of a
     // JPEG; a picture for Qt's readers, whole), as it was when opened.
     struct FileSource {

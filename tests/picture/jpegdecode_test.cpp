@@ -241,15 +241,17 @@ TEST(JpegDecode, ReusesTheBufferOfAPictureNobodyShowsAnyMore)
 TEST(JpegDecode, AFileDecodingSurvivesItsDecoderOpeningAnotherFromTheProgress)
 {
     // A photo of over a megabyte is read into a buffer of its own; another
-    // file opened from the progress callback lets go of the decoder's hold.
+    // such file opened from the progress callback lets go of the decoder's
+    // hold, and must not be read into the buffer still being decoded.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString outerPath = folder.filePath(QStringLiteral("outer.jpg"));
     const QString innerPath = folder.filePath(QStringLiteral("inner.jpg"));
     const QByteArray outer = fixture::encodeJpeg(fixture::photoLike(1600, 1200, 90), {.quality = 98});
     ASSERT_GT(outer.size(), 1024 * 1024);
-    for (const auto& [path, bytes] : {std::pair{outerPath, outer},
-                                      std::pair{innerPath, fixture::encodeJpeg(fixture::quadrants(64, 64))}}) {
+    const QByteArray inner = fixture::encodeJpeg(fixture::photoLike(1600, 1200, 90).mirrored(true, true), {.quality = 98});
+    ASSERT_GT(inner.size(), 1024 * 1024);
+    for (const auto& [path, bytes] : {std::pair{outerPath, outer}, std::pair{innerPath, inner}}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     }
