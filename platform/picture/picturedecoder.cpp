@@ -388,8 +388,10 @@ void PictureDecoder::close()
     m_format = PictureFormat::None;
     m_openStatus = {PictureFailure::NoDecoder, QStringLiteral("No picture opened")};
     m_data.clear();
-    // Kept for the next file, unless a decode under way still reads it.
-    m_spareBuffer = std::move(m_dataOwner);
+    // Kept for the next file read, unless a decode under way still reads it.
+    if (m_dataOwner) {
+        m_spareBuffer = std::move(m_dataOwner);
+    }
     m_source.reset();
     m_naturalSize = QSize();
     m_qtHeader = QtPictureHeader();
