@@ -306,6 +306,16 @@ DecipheredFile decipherAgeFileToMemory(const std::string& path, std::span<const 
     return decipherToMemory(fileKeyOf(fileKey), afterHeader(head, offset, &in), plaintextSize(payload), limit);
 }
 
+void deriveAgeFileKey(const std::string& path, std::span<const std::uint8_t> passPhrase, AgeKeyCache& cache)
+{
+    CipherInputFile in(path);
+    const std::vector<std::uint8_t> head = readHead(in);
+    std::size_t offset = 0;
+    // The header's MAC is checked too: a pass phrase that does not open the
+    // file is found here as it would be later.
+    openHeader(head, passPhrase, cache, offset);
+}
+
 DecipheredFile decipherAge(std::span<const std::uint8_t> file, std::span<const std::uint8_t> passPhrase,
                            AgeKeyCache& cache, std::uint64_t limit)
 {

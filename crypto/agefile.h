@@ -111,6 +111,11 @@ void decipherAgeFile(const std::string& input, const std::string& output, std::s
 DecipheredFile decipherAgeFileToMemory(const std::string& path, std::span<const std::uint8_t> passPhrase,
                                        AgeKeyCache& cache, std::uint64_t limit);
 
+// Derives the key of the age file at path into the cache, if it is not
+// there, reading only the header, so that opening the file later derives
+// nothing. Raises as decipherAgeFileToMemory for a file it cannot open.
+void deriveAgeFileKey(const std::string& path, std::span<const std::uint8_t> passPhrase, AgeKeyCache& cache);
+
 // The same for an age file held in memory.
 DecipheredFile decipherAge(std::span<const std::uint8_t> file, std::span<const std::uint8_t> passPhrase,
                            AgeKeyCache& cache, std::uint64_t limit);

@@ -109,6 +109,7 @@ void AgeKeyCache::wrappingKey(std::span<const std::uint8_t> passPhrase, std::spa
         throw std::invalid_argument("age work factor out of range");
     }
     const Identity identity = identityOf(passPhrase, salt, workFactor);
+    std::uint64_t clears = 0;
     {
         std::unique_lock lock(m_mutex);
         // Another thread deriving the same key: its result, not a second run.
@@ -118,6 +119,7 @@ void AgeKeyCache::wrappingKey(std::span<const std::uint8_t> passPhrase, std::spa
         }
         m_inFlight.push_back(identity);
         ++m_derivations;
+        clears = m_clears;
     }
     const auto done = [&] {
         const std::lock_guard lock(m_mutex);
@@ -132,7 +134,9 @@ void AgeKeyCache::wrappingKey(std::span<const std::uint8_t> passPhrase, std::spa
     }
     {
         const std::lock_guard lock(m_mutex);
-        insertLocked(identity, key);
+        if (clears == m_clears) {
+            insertLocked(identity, key);
+        }
     }
     done();
 }
@@ -152,6 +156,7 @@ void AgeKeyCache::clear()
         secureWipe(m_entries.data(), m_entries.capacity() * sizeof(Entry));
     }
     m_entries.clear();
+    ++m_clears;
 }
 
 std::uint64_t AgeKeyCache::derivations() const

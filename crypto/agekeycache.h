@@ -42,7 +42,8 @@ public:
     void insert(std::span<const std::uint8_t> passPhrase, std::span<const std::uint8_t, kSaltSize> salt, int workFactor,
                 std::span<const std::uint8_t, kKeySize> key);
 
-    // Wipes and forgets every key.
+    // Wipes and forgets every key, and the keys of derivations still
+    // running when it is called.
     void clear();
 
     // How many derivations this cache has run (for tests).
@@ -67,6 +68,7 @@ private:
     std::vector<Entry, SecretAllocator<Entry>> m_entries;
     std::vector<Identity, SecretAllocator<Identity>> m_inFlight;
     std::uint64_t m_derivations = 0;
+    std::uint64_t m_clears = 0;   // a derivation that began before a clear keeps nothing
 };
 
 // The derivation itself, uncached: scrypt as above. Raises as wrappingKey.

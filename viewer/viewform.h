@@ -36,6 +36,7 @@ class TImage;
 class TSettingsForm;
 class TViewPane;
 class SlidePrefetcher;
+class AgeKeysAhead;
 class EarlyDecode;
 
 // The main window. One class; its handlers live in the viewform_*.cpp
@@ -295,6 +296,9 @@ private:
     slideshow::Selected selectedItems() const;
     void showSlide(int index);
     void prefetchNext();
+    void deriveKeysAhead(const std::vector<int>& upcoming);
+    // How many slides to come have their age keys derived ahead.
+    static constexpr int kAgeKeysAhead = 3;
     // The window's look at every key before the focused control: true when
     // FormKeyDown consumed it.
     bool previewKey(QObject* watched, QEvent* event);
@@ -327,6 +331,7 @@ private:
     bool m_programIconSet = false;
     int m_exitCode = 0;
     std::unique_ptr<SlidePrefetcher> m_prefetch;   // the next slide, decoded ahead
+    std::unique_ptr<AgeKeysAhead> m_keysAhead;     // the keys of the age slides after it
     bool m_inTick = false;        // a slide tick is in progress
     bool m_showCommands = false;  // the commands are set for a running show
     // Changed only through setPassPhrase, which keeps its characters in

@@ -10,6 +10,7 @@
 #include "base/einouterror.h"
 #include "controls/atstatusbar.h"
 #include "controls/timage.h"
+#include "lib/view/agekeysahead.h"
 #include "lib/view/slideprefetch.h"
 #include "platform/autostart.h"
 #include "platform/paths.h"

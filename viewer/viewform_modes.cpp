@@ -2,6 +2,7 @@
 #include "viewer/viewform.h"
 
 #include "controls/timage.h"
+#include "lib/view/agekeysahead.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
 #include "resources/constants.h"
@@ -113,6 +114,10 @@ void TViewForm::EncryptMode()
 void TViewForm::ResetAll(bool reselect)
 {
     Panel2->clearAll();
+    // No show: no slide's key is wanted ahead.
+    if (m_keysAhead) {
+        m_keysAhead->clear();
+    }
     Timer1.stop();
     Timer2.stop();
     EnableSlideShow(false);

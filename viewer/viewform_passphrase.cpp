@@ -4,6 +4,7 @@
 
 #include "crypto/passstore.h"
 #include "dialogs/passform.h"
+#include "lib/view/agekeysahead.h"
 #include "lib/view/slideprefetch.h"
 #include "platform/codepage/codepage.h"
 #include "platform/registry/registry.h"
@@ -32,6 +33,9 @@ void TViewForm::setPassPhrase(const QString& phrase)
     // A picture deciphered ahead under the old pass phrase is not shown.
     if (m_prefetch) {
         m_prefetch->clear();
+    }
+    if (m_keysAhead) {
+        m_keysAhead->clear();
     }
     // Keys derived under the old pass phrase are of no further use.
     secureWipe(m_passPhraseUtf8);

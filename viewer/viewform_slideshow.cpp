@@ -4,6 +4,7 @@
 
 #include "base/wipe.h"
 #include "controls/atstatusbar.h"
+#include "lib/view/agekeysahead.h"
 #include "lib/view/encipheredview.h"
 #include "lib/view/slideprefetch.h"
 #include "lib/view/slideshow.h"
@@ -11,6 +12,7 @@
 #include "platform/secrettext.h"
 #include "platform/widgets/directorylistbox.h"
 #include "platform/widgets/filelistbox.h"
+#include "resources/constants.h"
 #include "resources/displayname.h"
 #include "resources/strings.h"
 #include "viewer/viewpane.h"
@@ -63,15 +65,13 @@ void TViewForm::prefetchNext()
         m_prefetch = std::make_unique<SlidePrefetcher>();
     }
     Panel2->setPrefetcher(m_prefetch.get());
-    const bool loop = CurrentSettings.Loop;
-    int next = slideshow::nextSelected(SlideIndex, FileListBox1->count(), selectedItems());
-    if (next < 0 && loop) {
-        next = slideshow::nextSelected(0, FileListBox1->count(), selectedItems());
-    }
-    if (next < 0) {
+    const std::vector<int> upcoming = slideshow::upcoming(SlideIndex, FileListBox1->count(), selectedItems(),
+                                                          CurrentSettings.Loop, kAgeKeysAhead);
+    deriveKeysAhead(upcoming);
+    if (upcoming.empty()) {
         return;
     }
-    const QString item = FileListBox1->item(next);
+    const QString item = FileListBox1->item(upcoming.front());
     const TFileKind kind = FileKind(item);
     const TFileKind inner = kind == fkEncrypted ? FileKind(enciphered::temporaryName(item, QString())) : kind;
     if (inner != fkImage || !SlidePrefetcher::decodesAhead(item)) {
@@ -93,6 +93,32 @@ void TViewForm::prefetchNext()
     m_prefetch->request(Panel2->prefetchRequest(item, stretch, aspect), key, agePassPhrase, &m_ageKeys);
     secureWipe(key);
     secureWipe(agePassPhrase);
+}
+
+void TViewForm::deriveKeysAhead(const std::vector<int>& upcoming)
+{
+    // The age files among the slides to come, in the order the show reaches
+    // them: their keys are derived on a thread of their own, a few slides
+    // ahead, while the next slide is decoded ahead on another.
+    QStringList aged;
+    for (const int index : upcoming) {
+        const QString item = FileListBox1->item(index);
+        // By name: a ".kqf" file is not opened for this, even to look.
+        if (item.endsWith(QLatin1String(kAgeExtension), Qt::CaseInsensitive)) {
+            aged.append(item);
+        }
+    }
+    if (aged.isEmpty()) {
+        if (m_keysAhead) {
+            m_keysAhead->clear();
+        }
+        return;
+    }
+    if (!m_keysAhead) {
+        m_keysAhead = std::make_unique<AgeKeysAhead>(m_ageKeys);
+    }
+    m_keysAhead->want(aged, std::span(reinterpret_cast<const std::uint8_t*>(m_passPhraseUtf8.data()),
+                                      m_passPhraseUtf8.size()));
 }
 
 void TViewForm::selectFirstItem()

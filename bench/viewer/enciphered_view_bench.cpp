@@ -17,6 +17,7 @@
 #include "crypto/agefile.h"
 #include "crypto/agekeycache.h"
 #include "crypto/blowunit.h"
+#include "crypto/secretmemory.h"
 #include "lib/view/encipheredview.h"
 #include "viewer/showfile.h"
 #include "viewer/viewpane.h"
@@ -250,6 +251,9 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // As the program starts: scrypt's table in secret memory of large pages,
+    // which makes a derivation about twice as fast.
+    secretmemory::keepOpenSslWorkBuffersSecret();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -18,6 +18,7 @@
 #include "controls/timage.h"
 #include "crypto/ageformat.h"
 #include "crypto/blowunit.h"
+#include "crypto/secretmemory.h"
 #include "dialogs/settingsform.h"
 #include "lib/batch/cipherbatch.h"
 #include "platform/registry/regstore.h"
@@ -216,6 +217,9 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // As the program starts: scrypt's table in secret memory of large pages,
+    // which makes a derivation about twice as fast.
+    secretmemory::keepOpenSslWorkBuffersSecret();
     const int slides = argc > 1 ? std::max(3, std::atoi(argv[1])) : 50;
     const int delay = argc > 4 ? std::max(100, std::atoi(argv[4])) : 1000;
     const QStringList kinds = (argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("plain,kqf,age")).split(u',');

@@ -16,6 +16,25 @@ int nextSelected(int from, int count, const Selected& selected)
     return -1;
 }
 
+std::vector<int> upcoming(int from, int count, const Selected& selected, bool loop, int howMany)
+{
+    std::vector<int> items;
+    int at = from;
+    while (int(items.size()) < howMany) {
+        int next = nextSelected(at, count, selected);
+        if (next < 0 && loop && at > 0) {
+            next = nextSelected(0, count, selected);
+        }
+        // Round once: the first item again ends the list.
+        if (next < 0 || (!items.empty() && next == items.front())) {
+            break;
+        }
+        items.push_back(next);
+        at = next + 1;
+    }
+    return items;
+}
+
 State stateOf(bool stopEnabled, bool timerRunning)
 {
     if (!stopEnabled) {

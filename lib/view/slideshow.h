@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 // The slide show's decisions, free of windows and clocks: which selected item
 // comes next, what the end of a pass does, and what each key means. The main
@@ -13,6 +14,11 @@ using Selected = std::function<bool(int index)>;
 // The first selected item at or after from, or -1 when there is none before
 // count. Reads no item outside 0..count-1.
 int nextSelected(int from, int count, const Selected& selected);
+
+// The next selected items from from on, at most howMany of them, in the
+// order a show reaches them: with loop, on from the list's start again, each
+// item once.
+std::vector<int> upcoming(int from, int count, const Selected& selected, bool loop, int howMany);
 
 // The show's state, read from two flags: the Stop command enabled (active)
 // and the slide timer running.

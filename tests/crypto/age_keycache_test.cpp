@@ -90,6 +90,49 @@ TEST(AgeKeyCache, TwoThreadsAskingForOneKeyDeriveItOnce)
     EXPECT_EQ(cache.derivations(), 1u);
 }
 
+// A pass phrase dropped while a key of it is still being derived on another
+// thread: that key is not kept either.
+TEST(AgeKeyCache, AKeyStillBeingDerivedWhenClearedIsNotKept)
+{
+    AgeKeyCache cache;
+    const std::array<std::uint8_t, 16> salt{1, 2, 3};
+    std::thread helper([&] {
+        std::array<std::uint8_t, 32> key{};
+        cache.wrappingKey(phrase(kPass), salt, 17, key);
+    });
+    // The derivation has begun (it counts at its start) and takes a while.
+    while (cache.derivations() == 0) {
+        std::this_thread::yield();
+    }
+    cache.clear();
+    helper.join();
+    EXPECT_EQ(cache.size(), 0u);
+    // Keys derived after the clear are kept as ever.
+    std::array<std::uint8_t, 32> key{};
+    cache.wrappingKey(phrase(kPass), salt, 3, key);
+    EXPECT_EQ(cache.size(), 1u);
+}
+
+// Deriving a file's key ahead, from its header alone: opening it later
+// derives nothing; a file it cannot open says why, as opening it would.
+TEST(AgeKeyCache, AFilesKeyIsDerivedAheadFromItsHeader)
+{
+    TempFolder dir;
+    AgeWriter writer(phrase(kPass), kWorkFactor);
+    const std::string path = dir / "ahead.age";
+    writeFile(path, writer.encipher(patternBytes(70000)));
+    AgeKeyCache cache;
+    deriveAgeFileKey(path, phrase(kPass), cache);
+    deriveAgeFileKey(path, phrase(kPass), cache);
+    EXPECT_EQ(cache.derivations(), 1u);
+    EXPECT_EQ(plainOf(decipherAgeFileToMemory(path, phrase(kPass), cache, 1u << 20)), patternBytes(70000));
+    EXPECT_EQ(cache.derivations(), 1u);
+
+    EXPECT_EQ(errorOf([&] { deriveAgeFileKey(path, phrase(kPass + "x"), cache); }), AgeError::WrongPassPhrase);
+    writeFile(path, bytesOf("not an age file"));
+    EXPECT_EQ(errorOf([&] { deriveAgeFileKey(path, phrase(kPass), cache); }), AgeError::NotAgeFile);
+}
+
 TEST(AgeKeyCache, TheOldestKeyGoesWhenFull)
 {
     AgeKeyCache cache;

@@ -129,6 +129,35 @@ TEST(SlideShow, NothingSelectedEndsTheShowWithoutReadingOutsideTheList)
     EXPECT_EQ(nextSelected(-2, 3, List{3, {0}}.selected()), 0);
 }
 
+// The slides whose keys are derived ahead: the order a show reaches them,
+// round the list once at most.
+TEST(SlideShow, UpcomingSlidesFollowTheShowsOrder)
+{
+    const struct {
+        int from;
+        int count;
+        std::vector<int> chosen;
+        bool loop;
+        int howMany;
+        std::vector<int> expected;
+    } cases[] = {
+        {0, 5, {0, 1, 2, 3, 4}, false, 3, {0, 1, 2}},
+        {3, 5, {0, 1, 2, 3, 4}, false, 3, {3, 4}},
+        {3, 5, {0, 1, 2, 3, 4}, true, 3, {3, 4, 0}},
+        {2, 6, {0, 3}, true, 5, {3, 0}},   // each once
+        {1, 4, {1}, true, 3, {1}},
+        {0, 4, {}, true, 3, {}},
+        {4, 4, {0, 2}, true, 2, {0, 2}},   // past the end, looping
+        {4, 4, {0, 2}, false, 2, {}},
+        {0, 3, {0, 1, 2}, true, 0, {}},
+    };
+    for (const auto& c : cases) {
+        const List list{c.count, {c.chosen.begin(), c.chosen.end()}};
+        EXPECT_EQ(upcoming(c.from, list.count, list.selected(), c.loop, c.howMany), c.expected)
+            << "from " << c.from << ", loop " << c.loop << ", " << c.howMany << " wanted";
+    }
+}
+
 TEST(SlideShow, StateComesFromTheStopCommandAndTheTimer)
 {
     EXPECT_EQ(stateOf(false, false), State::Idle);

@@ -417,24 +417,28 @@ TEST_F(SlideShowWindow, EncipheredPicturesAreDecipheredAheadInMemoryAndTheSelect
 // so every age slide needs a key derivation of its own (about a second at
 // the usual work factor). It is run while the slide before shows: when the
 // tick comes, the key is in the window's cache and no derivation runs.
+// count age slides a0.bmp.age, a1.bmp.age, ... in folder, blue 50, 100, ...
+void writeAgeSlides(const QString& folder, const std::string& phrase, int count)
+{
+    QDir().mkpath(folder);
+    // One writer for all, as a batch writes them; a small work factor,
+    // which the files carry and the window follows.
+    AgeWriter writer(std::span(reinterpret_cast<const std::uint8_t*>(phrase.data()), phrase.size()), 10);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray bmp = blueBitmap(50 + i * 50);
+        ASSERT_FALSE(bmp.isEmpty());
+        const std::vector<std::uint8_t> file =
+            writer.encipher(std::span(reinterpret_cast<const std::uint8_t*>(bmp.constData()), std::size_t(bmp.size())));
+        testsupport::writeFile(folder + QStringLiteral("/a%1.bmp.age").arg(i),
+                               QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+    }
+}
+
 TEST_F(SlideShowWindow, TheNextAgeSlidesKeyIsDerivedAheadSoItsTickDerivesNone)
 {
     const std::string phrase = "slide show pass phrase";
     const QString sealed = home.path() + "/aged";
-    QDir().mkpath(sealed);
-    {
-        // One writer for all, as a batch writes them; a small work factor,
-        // which the files carry and the window follows.
-        AgeWriter writer(std::span(reinterpret_cast<const std::uint8_t*>(phrase.data()), phrase.size()), 10);
-        for (int i = 0; i < 3; ++i) {
-            const QByteArray bmp = blueBitmap(50 + i * 50);
-            ASSERT_FALSE(bmp.isEmpty());
-            const std::vector<std::uint8_t> file =
-                writer.encipher(std::span(reinterpret_cast<const std::uint8_t*>(bmp.constData()), std::size_t(bmp.size())));
-            testsupport::writeFile(sealed + QStringLiteral("/a%1.bmp.age").arg(i),
-                                   QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
-        }
-    }
+    writeAgeSlides(sealed, phrase, 3);
     form->setPassPhrase(QString::fromStdString(phrase));
     form->SetMode(sealed + "/a0.bmp.age");
     ASSERT_EQ(form->FileListBox1->count(), 3);
@@ -456,19 +460,43 @@ TEST_F(SlideShowWindow, TheNextAgeSlidesKeyIsDerivedAheadSoItsTickDerivesNone)
     form->SlideShowButtonClick();
     form->Timer1.stop();
     EXPECT_EQ(blue(), 50);
-    // a0's key derived to show it, a1's ahead with no tick yet.
-    ASSERT_TRUE(derived(2)) << keys.derivations() << " derivations";
+    // a0's key derived to show it, a1's and a2's ahead with no tick yet.
+    ASSERT_TRUE(derived(3)) << keys.derivations() << " derivations";
     tick();
     EXPECT_EQ(shown(), "~a1.bmp");
     EXPECT_EQ(blue(), 100);
-    // a2's key may be derived ahead already; a1's is not derived again.
-    EXPECT_LE(keys.derivations(), 3u) << "a1's key derived at its tick";
-
-    ASSERT_TRUE(derived(3)) << keys.derivations() << " derivations";
+    EXPECT_EQ(keys.derivations(), 3u) << "a1's key derived at its tick";
     tick();
     EXPECT_EQ(shown(), "~a2.bmp");
     EXPECT_EQ(blue(), 150);
     EXPECT_EQ(keys.derivations(), 3u) << "a2's key derived at its tick";
+    EXPECT_TRUE(messages.empty());
+}
+
+// A derivation takes about as long as the shortest slide delay: the keys of
+// the slides after the next are derived on their own, without waiting for
+// ticks, so that a show stays ahead rather than one derivation behind.
+TEST_F(SlideShowWindow, AgeSlidesKeysAreDerivedSeveralSlidesAhead)
+{
+    const std::string phrase = "slide show pass phrase";
+    const QString sealed = home.path() + "/aged";
+    writeAgeSlides(sealed, phrase, 5);
+    form->setPassPhrase(QString::fromStdString(phrase));
+    form->SetMode(sealed + "/a0.bmp.age");
+    ASSERT_EQ(form->FileListBox1->count(), 5);
+    const AgeKeyCache& keys = form->m_ageKeys;
+
+    setLoop(false);
+    select({0, 1, 2, 3, 4});
+    form->SlideShowButtonClick();
+    form->Timer1.stop();
+    // a0's key to show it, and those of a1, a2 and a3 with no tick at all.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keys.size() == 4; }, 20000)) << keys.size();
+    EXPECT_EQ(keys.derivations(), 4u);
+    // A new pass phrase drops them, and those being derived.
+    form->setPassPhrase(QStringLiteral("another pass phrase"));
+    QTest::qWait(200);
+    EXPECT_EQ(keys.size(), 0u);
     EXPECT_TRUE(messages.empty());
 }
 
