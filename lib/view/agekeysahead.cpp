@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <exception>
 
 AgeKeysAhead::AgeKeysAhead(AgeKeyCache& cache)
@@ -20,7 +21,7 @@ AgeKeysAhead::~AgeKeysAhead()
         const std::lock_guard lock(m_mutex);
         m_stop = true;
         m_wanted.clear();
-        secureWipe(m_passPhrase);
+        wipePassPhrase();
     }
     m_changed.notify_all();
     m_worker.join();
@@ -31,8 +32,12 @@ void AgeKeysAhead::want(const QStringList& paths, std::span<const std::uint8_t> 
     {
         const std::lock_guard lock(m_mutex);
         m_wanted = paths;
-        secureWipe(m_passPhrase);
-        m_passPhrase.assign(reinterpret_cast<const char*>(passPhrase.data()), passPhrase.size());
+        wipePassPhrase();
+        if (passPhrase.size() > m_passPhrase.capacity()) {
+            m_passPhrase = SecretBuffer(std::max<std::size_t>(passPhrase.size(), 256));
+        }
+        std::copy(passPhrase.begin(), passPhrase.end(), m_passPhrase.data());
+        m_passPhraseLength = passPhrase.size();
     }
     m_changed.notify_all();
 }
@@ -42,9 +47,17 @@ void AgeKeysAhead::clear()
     {
         const std::lock_guard lock(m_mutex);
         m_wanted.clear();
-        secureWipe(m_passPhrase);
+        wipePassPhrase();
     }
     m_changed.notify_all();
+}
+
+void AgeKeysAhead::wipePassPhrase()
+{
+    if (m_passPhrase.data() != nullptr) {
+        secureWipe(m_passPhrase.data(), m_passPhrase.capacity());
+    }
+    m_passPhraseLength = 0;
 }
 
 void AgeKeysAhead::waitIdle()
@@ -62,17 +75,19 @@ void AgeKeysAhead::run()
             return;
         }
         const std::string path = QFile::encodeName(m_wanted.takeFirst()).toStdString();
-        std::string passPhrase = m_passPhrase;
+        // A copy of its own: the pass phrase may change while this derives.
+        const std::size_t length = m_passPhraseLength;
+        SecretBuffer passPhrase(std::max<std::size_t>(length, 1));
+        std::copy(m_passPhrase.data(), m_passPhrase.data() + length, passPhrase.data());
         m_busy = true;
         lock.unlock();
         try {
-            deriveAgeFileKey(path, std::span(reinterpret_cast<const std::uint8_t*>(passPhrase.data()), passPhrase.size()),
-                             m_cache);
+            deriveAgeFileKey(path, std::span<const std::uint8_t>(passPhrase.data(), length), m_cache);
         } catch (const std::exception&) {
             // Not an age file, not this pass phrase's, unreadable, or no
             // memory for the derivation now: showing the file says so.
         }
-        secureWipe(passPhrase);
+        passPhrase.release();
         lock.lock();
         m_busy = false;
         m_changed.notify_all();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/secretmemory.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,7 +9,6 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
-#include <string>
 #include <thread>
 
 class AgeKeyCache;
@@ -38,12 +39,16 @@ public:
 
 private:
     void run();
+    void wipePassPhrase();   // with the mutex held
 
     AgeKeyCache& m_cache;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     QStringList m_wanted;
-    std::string m_passPhrase;   // wiped whenever replaced
+    // The pass phrase in secret memory, out of core dumps; wiped whenever
+    // replaced or dropped.
+    SecretBuffer m_passPhrase;
+    std::size_t m_passPhraseLength = 0;
     bool m_busy = false;
     bool m_stop = false;
     std::thread m_worker;
