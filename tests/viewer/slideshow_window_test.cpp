@@ -71,6 +71,29 @@ protected:
     QString shown() const { return QFileInfo(form->ShownFile).fileName(); }
     void setLoop(bool on) { form->CurrentSettings.Loop = on; }
 
+    // Shows a folder of count age slides of one batch, a0.bmp.age,
+    // a1.bmp.age, ... (blue 50, 100, ...), under the pass phrase set.
+    void openAgeSlides(int count)
+    {
+        const std::string phrase = "slide show pass phrase";
+        const QString sealed = home.path() + "/aged";
+        QDir().mkpath(sealed);
+        // One writer for all, as a batch writes them; a small work factor,
+        // which the files carry and the window follows.
+        AgeWriter writer(std::span(reinterpret_cast<const std::uint8_t*>(phrase.data()), phrase.size()), 10);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray bmp = blueBitmap(50 + i * 50);
+            ASSERT_FALSE(bmp.isEmpty());
+            const std::vector<std::uint8_t> file =
+                writer.encipher(std::span(reinterpret_cast<const std::uint8_t*>(bmp.constData()), std::size_t(bmp.size())));
+            testsupport::writeFile(sealed + QStringLiteral("/a%1.bmp.age").arg(i),
+                                   QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+        }
+        form->setPassPhrase(QString::fromStdString(phrase));
+        form->SetMode(sealed + "/a0.bmp.age");
+        ASSERT_EQ(form->FileListBox1->count(), count);
+    }
+
     // The commands that a running show turns off.
     bool showCommandsOff() const
     {
@@ -417,31 +440,9 @@ TEST_F(SlideShowWindow, EncipheredPicturesAreDecipheredAheadInMemoryAndTheSelect
 // so every age slide needs a key derivation of its own (about a second at
 // the usual work factor). It is run while the slide before shows: when the
 // tick comes, the key is in the window's cache and no derivation runs.
-// count age slides a0.bmp.age, a1.bmp.age, ... in folder, blue 50, 100, ...
-void writeAgeSlides(const QString& folder, const std::string& phrase, int count)
-{
-    QDir().mkpath(folder);
-    // One writer for all, as a batch writes them; a small work factor,
-    // which the files carry and the window follows.
-    AgeWriter writer(std::span(reinterpret_cast<const std::uint8_t*>(phrase.data()), phrase.size()), 10);
-    for (int i = 0; i < count; ++i) {
-        const QByteArray bmp = blueBitmap(50 + i * 50);
-        ASSERT_FALSE(bmp.isEmpty());
-        const std::vector<std::uint8_t> file =
-            writer.encipher(std::span(reinterpret_cast<const std::uint8_t*>(bmp.constData()), std::size_t(bmp.size())));
-        testsupport::writeFile(folder + QStringLiteral("/a%1.bmp.age").arg(i),
-                               QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
-    }
-}
-
 TEST_F(SlideShowWindow, TheNextAgeSlidesKeyIsDerivedAheadSoItsTickDerivesNone)
 {
-    const std::string phrase = "slide show pass phrase";
-    const QString sealed = home.path() + "/aged";
-    writeAgeSlides(sealed, phrase, 3);
-    form->setPassPhrase(QString::fromStdString(phrase));
-    form->SetMode(sealed + "/a0.bmp.age");
-    ASSERT_EQ(form->FileListBox1->count(), 3);
+    ASSERT_NO_FATAL_FAILURE(openAgeSlides(3));
     const auto blue = [this] {
         return form->Image1->pixels().isNull() ? -1 : form->Image1->pixels().pixelColor(0, 0).blue();
     };
@@ -478,12 +479,7 @@ TEST_F(SlideShowWindow, TheNextAgeSlidesKeyIsDerivedAheadSoItsTickDerivesNone)
 // ticks, so that a show stays ahead rather than one derivation behind.
 TEST_F(SlideShowWindow, AgeSlidesKeysAreDerivedSeveralSlidesAhead)
 {
-    const std::string phrase = "slide show pass phrase";
-    const QString sealed = home.path() + "/aged";
-    writeAgeSlides(sealed, phrase, 5);
-    form->setPassPhrase(QString::fromStdString(phrase));
-    form->SetMode(sealed + "/a0.bmp.age");
-    ASSERT_EQ(form->FileListBox1->count(), 5);
+    ASSERT_NO_FATAL_FAILURE(openAgeSlides(5));
     const AgeKeyCache& keys = form->m_ageKeys;
 
     setLoop(false);
