@@ -5,6 +5,11 @@
 // Each row reports both wall times, vlm's over age's, and vlm's peak
 // resident memory; the small file shows whether that peak grows with the
 // file's size. The "Time" column is vlm's.
+//
+// The large rows run twice: on the disk of the build tree, and in memory
+// (/dev/shm). vlm syncs what it writes before it calls the run done (a batch
+// may then remove its input) and age does not, so on a disk slower than the
+// cipher the first row measures the device; the second measures the work.
 
 #include "ageterminal.h"
 #include "childrun.h"
@@ -32,8 +37,8 @@ const std::string kPassPhrase = "age benchmark pass phrase";
 // at its end: they are large, and only this run needs them.
 class BenchFiles {
 public:
-    BenchFiles()
-        : m_folder(fs::path(VELMORA_BINARY_DIR) / "bench" / ("crypto-age-bench-" + std::to_string(::getpid())))
+    explicit BenchFiles(const fs::path& under)
+        : m_folder(under / ("crypto-age-bench-" + std::to_string(::getpid())))
     {
         fs::create_directories(m_folder / "out");
         std::ofstream(m_folder / "pass") << kPassPhrase << '\n';
@@ -70,10 +75,16 @@ private:
     fs::path m_folder;
 };
 
-const BenchFiles& files()
+enum Where { OnDisk = 0, InMemory = 1 };
+
+const BenchFiles& filesIn(Where where)
 {
-    static const BenchFiles instance;
-    return instance;
+    if (where == InMemory) {
+        static const BenchFiles inMemory("/dev/shm");
+        return inMemory;
+    }
+    static const BenchFiles onDisk(fs::path(VELMORA_BINARY_DIR) / "bench");
+    return onDisk;
 }
 
 // The work factor an age file asks for; 0 when its header does not read.
@@ -162,12 +173,13 @@ bool measureInTurn(benchmark::State& state, bool ageFirst, const std::vector<std
 void BM_AgeEncrypt(benchmark::State& state)
 {
     const std::size_t mebibytes = static_cast<std::size_t>(state.range(0));
-    const fs::path in = files().input(mebibytes);
-    const fs::path out = files().path("out");
+    const BenchFiles& files = filesIn(static_cast<Where>(state.range(1)));
+    const fs::path in = files.input(mebibytes);
+    const fs::path out = files.path("out");
     const fs::path byVlm = out / (in.filename().string() + ".age");
     const fs::path byAge = out / "by-age.age";
     const std::vector<std::string> vlm = {VLM_PATH, "encrypt", "--format", "age", "--force", "--pass-file",
-                                          files().path("pass").string(), "-o", out.string(), in.string()};
+                                          files.path("pass").string(), "-o", out.string(), in.string()};
     const std::vector<std::string> age = {"-p", "-o", byAge.string(), in.string()};
     Sums sums;
     int vlmFactor = 0;
@@ -194,12 +206,13 @@ void BM_AgeEncrypt(benchmark::State& state)
 void BM_AgeDecrypt(benchmark::State& state)
 {
     const std::size_t mebibytes = static_cast<std::size_t>(state.range(0));
-    const fs::path in = files().input(mebibytes);
-    const fs::path out = files().path("out");
+    const BenchFiles& files = filesIn(static_cast<Where>(state.range(1)));
+    const fs::path in = files.input(mebibytes);
+    const fs::path out = files.path("out");
     // The file both read, written once by vlm.
-    const fs::path sealed = files().path(in.filename().string() + ".age");
+    const fs::path sealed = files.path(in.filename().string() + ".age");
     const ChildRun made = runChild({VLM_PATH, "encrypt", "--format", "age", "--force", "--pass-file",
-                                    files().path("pass").string(), in.string()});
+                                    files.path("pass").string(), in.string()});
     if (!made.ok || workFactorOf(sealed) != kAgeDefaultWorkFactor) {
         state.SkipWithError("cannot make the age file at work factor 18");
         return;
@@ -207,7 +220,7 @@ void BM_AgeDecrypt(benchmark::State& state)
     const fs::path byVlm = out / in.filename();
     const fs::path byAge = out / "by-age.out";
     const std::vector<std::string> vlm = {VLM_PATH, "decrypt", "--force", "--pass-file",
-                                          files().path("pass").string(), "-o", out.string(), sealed.string()};
+                                          files.path("pass").string(), "-o", out.string(), sealed.string()};
     const std::vector<std::string> age = {"-d", "-o", byAge.string(), sealed.string()};
     Sums sums;
     bool ageFirst = true;
@@ -230,10 +243,11 @@ void BM_AgeDecrypt(benchmark::State& state)
 
 // Few iterations: each run of either program derives a key (about a second)
 // and the large file moves a gibibyte each way.
-BENCHMARK(BM_AgeEncrypt)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AgeEncrypt)->Arg(1024)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AgeDecrypt)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AgeDecrypt)->Arg(1024)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Arguments: the size in MiB, then where the files are (0 disk, 1 memory).
+BENCHMARK(BM_AgeEncrypt)->Args({1, OnDisk})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgeEncrypt)->Args({1024, OnDisk})->Args({1024, InMemory})->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgeDecrypt)->Args({1, OnDisk})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgeDecrypt)->Args({1024, OnDisk})->Args({1024, InMemory})->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
