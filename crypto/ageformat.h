@@ -120,10 +120,11 @@ using ReadFully = std::function<std::size_t(std::uint8_t* buffer, std::size_t ca
 
 // The payload after the header: its nonce, then the chunks. Each chunk's
 // plaintext goes to sink once its tag checked out; sink returns false to
-// stop early (nothing more is read or checked). Raises EAgeError(Damaged)
-// for a short nonce, a chunk that does not check out, a missing final chunk,
-// an empty final chunk after others, or bytes after the final chunk.
-// `consumed` is told the count of payload bytes read, for progress.
+// stop early (nothing more is passed on, though a few chunks beyond may
+// have been read). Raises EAgeError(Damaged) for a short nonce, a chunk
+// that does not check out, a missing final chunk, an empty final chunk
+// after others, or bytes after the final chunk. `consumed` is told the
+// count of payload bytes passed on so far, for progress.
 void decipherPayload(std::span<const std::uint8_t, kFileKeySize> fileKey, const ReadFully& read,
                      const std::function<bool(std::span<const std::uint8_t>)>& sink,
                      const std::function<bool(std::uint64_t)>& consumed = {});

@@ -1,16 +1,28 @@
 // The age payload: a 16-byte nonce, then STREAM chunks of 64 KiB of
 // plaintext, each sealed with ChaCha20-Poly1305 under the payload key with
 // the chunk's counter and a flag on the final one.
+//
+// Chunks go through in batches. While a helper thread seals or opens one
+// batch, the calling thread writes out the batch before it and reads the one
+// after, so a large file moves at the speed of the slower of the two rather
+// than of both added up. Reading and writing stay on the calling thread, in
+// order, and nothing is passed on before its tag checked out.
 
 #include "crypto/ageformat.h"
 
 #include "crypto/agefile.h"
+#include "crypto/agepipeline.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace agefmt {
 
 namespace {
+
+// Chunks in a batch: large enough that handing a batch over costs nothing
+// beside its work, small enough that a picture of a few megabytes is split.
+constexpr std::size_t kBatchChunks = 8;
 
 std::array<std::uint8_t, 12> chunkNonce(std::uint64_t counter, bool last)
 {
@@ -36,6 +48,118 @@ SecretBuffer payloadKey(std::span<const std::uint8_t, kFileKeySize> fileKey,
     throw EAgeError(AgeError::Damaged);
 }
 
+// Up to kBatchChunks chunks, with one byte read beyond them: a chunk is the
+// final one exactly when nothing comes after it.
+template <std::size_t kInChunk, std::size_t kOutChunk>
+struct Batch {
+    static constexpr std::size_t kInBytes = kBatchChunks * kInChunk;
+
+    // The input is plaintext when sealing: both sides are kept in secret
+    // memory, which costs nothing once they are had.
+    SecretBuffer in{kInBytes + 1};
+    SecretBuffer out{kBatchChunks * kOutChunk};
+    std::uint64_t firstCounter = 0;
+    std::size_t have = 0;   // bytes of this batch's chunks in `in`
+    bool holdsEnd = false;  // its last chunk is the file's final one
+    std::size_t done = 0;   // chunks sealed or opened, in order
+
+    // Reads the batch after `before` (or the first one), taking over the
+    // byte `before` read beyond its own chunks.
+    void fill(const ReadFully& read, const Batch* before)
+    {
+        std::size_t carried = 0;
+        firstCounter = 0;
+        if (before != nullptr) {
+            in.data()[0] = before->in.data()[kInBytes];
+            carried = 1;
+            firstCounter = before->firstCounter + kBatchChunks;
+        }
+        const std::size_t total = carried + read(in.data() + carried, kInBytes + 1 - carried);
+        holdsEnd = total <= kInBytes;
+        have = std::min(total, kInBytes);
+        done = 0;
+    }
+
+    // Its chunks: whole ones, then what is left (none when it holds nothing).
+    std::size_t chunks() const { return have == 0 ? 1 : (have + kInChunk - 1) / kInChunk; }
+    std::size_t inSize(std::size_t chunk) const { return std::min(kInChunk, have - chunk * kInChunk); }
+    bool isFinal(std::size_t chunk) const { return holdsEnd && chunk + 1 == chunks(); }
+    std::array<std::uint8_t, 12> nonceOf(std::size_t chunk) const
+    {
+        return chunkNonce(firstCounter + chunk, isFinal(chunk));
+    }
+};
+
+using SealedBatch = Batch<kSealedChunkSize, kChunkSize>;
+using PlainBatch = Batch<kChunkSize, kSealedChunkSize>;
+
+// Opens a batch's chunks in order up to the first that does not check out.
+void openBatch(ChaChaPoly& cipher, SealedBatch& batch)
+{
+    for (std::size_t i = 0; i < batch.chunks(); ++i) {
+        const std::size_t size = batch.inSize(i);
+        // Also the end of a file cut at a chunk boundary: no final chunk.
+        if (size < kTagSize) {
+            return;
+        }
+        if (!cipher.open(batch.nonceOf(i), std::span(batch.in.data() + i * kSealedChunkSize, size),
+                         batch.out.data() + i * kChunkSize)) {
+            return;
+        }
+        // Only an empty file has an empty final chunk.
+        if (batch.isFinal(i) && size == kTagSize && batch.firstCounter + i != 0) {
+            return;
+        }
+        batch.done = i + 1;
+    }
+}
+
+void sealBatch(ChaChaPoly& cipher, PlainBatch& batch)
+{
+    for (std::size_t i = 0; i < batch.chunks(); ++i) {
+        const std::size_t size = batch.inSize(i);
+        cipher.seal(batch.nonceOf(i), std::span(batch.in.data() + i * kChunkSize, size),
+                    batch.out.data() + i * kSealedChunkSize);
+        batch.done = i + 1;
+    }
+}
+
+// Runs `work` over every batch that `read` gives, each on the helper thread
+// while this one reads the next and hands the one before to `take`; `take`
+// returns false to stop. A file of one batch is done here, with no thread.
+template <typename BatchType, typename Work, typename Take>
+void runBatches(const ReadFully& read, const Work& work, const Take& take)
+{
+    // The second is had only for a file of more than one batch.
+    std::unique_ptr<BatchType> batches[2];
+    batches[0] = std::make_unique<BatchType>();
+    batches[0]->fill(read, nullptr);
+    if (batches[0]->holdsEnd) {
+        work(*batches[0]);
+        take(*batches[0]);
+        return;
+    }
+    batches[1] = std::make_unique<BatchType>();
+    // Declared after the batches: it ends its job before they go.
+    BatchWorker worker;
+    worker.start([&work, first = batches[0].get()] { work(*first); });
+    for (std::size_t current = 0;; current ^= 1) {
+        BatchType& batch = *batches[current];
+        BatchType& next = *batches[current ^ 1];
+        const bool more = !batch.holdsEnd;
+        if (more) {
+            next.fill(read, &batch);
+        }
+        worker.wait();
+        if (more) {
+            worker.start([&work, target = &next] { work(*target); });
+        }
+        if (!take(batch) || !more) {
+            return;
+        }
+    }
+}
+
 } // namespace
 
 void decipherPayload(std::span<const std::uint8_t, kFileKeySize> fileKey, const ReadFully& read,
@@ -48,37 +172,25 @@ void decipherPayload(std::span<const std::uint8_t, kFileKeySize> fileKey, const 
     }
     const SecretBuffer key = payloadKey(fileKey, nonce);
     ChaChaPoly cipher(std::span<const std::uint8_t, kKeySize>(key.data(), kKeySize));
-
-    // One byte beyond a whole chunk tells whether another chunk follows:
-    // a chunk is the final one exactly when nothing comes after it.
-    std::vector<std::uint8_t> sealed(kSealedChunkSize + 1);
-    SecretBuffer plain(kChunkSize);
-    std::size_t have = read(sealed.data(), sealed.size());
-    std::uint64_t total = nonce.size() + have;
-    for (std::uint64_t counter = 0;; ++counter) {
-        const bool last = have <= kSealedChunkSize;
-        const std::size_t size = last ? have : kSealedChunkSize;
-        // Also the end of a file cut at a chunk boundary: no final chunk.
-        if (size < kTagSize) {
-            damaged();
-        }
-        if (!cipher.open(chunkNonce(counter, last), std::span(sealed).first(size), plain.data())) {
-            damaged();
-        }
-        // Only an empty file has an empty final chunk.
-        if (last && size == kTagSize && counter != 0) {
-            damaged();
-        }
-        if (!sink(std::span<const std::uint8_t>(plain.data(), size - kTagSize))) {
-            return;
-        }
-        if ((consumed && !consumed(total)) || last) {
-            return;
-        }
-        sealed[0] = sealed[kSealedChunkSize];
-        have = 1 + read(sealed.data() + 1, kSealedChunkSize);
-        total += have - 1;
-    }
+    std::uint64_t total = nonce.size();
+    runBatches<SealedBatch>(
+        read, [&](SealedBatch& batch) { openBatch(cipher, batch); },
+        [&](SealedBatch& batch) {
+            for (std::size_t i = 0; i < batch.done; ++i) {
+                const std::size_t size = batch.inSize(i);
+                if (!sink(std::span<const std::uint8_t>(batch.out.data() + i * kChunkSize, size - kTagSize))) {
+                    return false;
+                }
+                total += size;
+                if (consumed && !consumed(total)) {
+                    return false;
+                }
+            }
+            if (batch.done != batch.chunks()) {
+                damaged();
+            }
+            return true;
+        });
 }
 
 bool encipherPayload(std::span<const std::uint8_t, kFileKeySize> fileKey, const ReadFully& read,
@@ -90,26 +202,23 @@ bool encipherPayload(std::span<const std::uint8_t, kFileKeySize> fileKey, const 
     sink(nonce);
     const SecretBuffer key = payloadKey(fileKey, nonce);
     ChaChaPoly cipher(std::span<const std::uint8_t, kKeySize>(key.data(), kKeySize));
-
-    SecretBuffer plain(kChunkSize + 1);
-    std::vector<std::uint8_t> sealed(kSealedChunkSize);
-    std::size_t have = read(plain.data(), kChunkSize + 1);
-    std::uint64_t total = have;
-    for (std::uint64_t counter = 0;; ++counter) {
-        const bool last = have <= kChunkSize;
-        const std::size_t size = last ? have : kChunkSize;
-        cipher.seal(chunkNonce(counter, last), std::span<const std::uint8_t>(plain.data(), size), sealed.data());
-        sink(std::span(sealed).first(size + kTagSize));
-        if (consumed && !consumed(total - (have - size))) {
-            return false;
-        }
-        if (last) {
+    std::uint64_t total = 0;
+    bool finished = true;
+    runBatches<PlainBatch>(
+        read, [&](PlainBatch& batch) { sealBatch(cipher, batch); },
+        [&](PlainBatch& batch) {
+            for (std::size_t i = 0; i < batch.chunks(); ++i) {
+                const std::size_t size = batch.inSize(i);
+                sink(std::span<const std::uint8_t>(batch.out.data() + i * kSealedChunkSize, size + kTagSize));
+                total += size;
+                if (consumed && !consumed(total)) {
+                    finished = false;
+                    return false;
+                }
+            }
             return true;
-        }
-        plain.data()[0] = plain.data()[kChunkSize];
-        have = 1 + read(plain.data() + 1, kChunkSize);
-        total += have - 1;
-    }
+        });
+    return finished;
 }
 
 } // namespace agefmt

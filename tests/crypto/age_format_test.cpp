@@ -23,7 +23,13 @@ constexpr int kFastWorkFactor = 4;
 constexpr std::size_t kChunk = 65536;
 const std::string kPass = "round trip pass phrase";
 
-const std::size_t kSizes[] = {0, 1, kChunk - 1, kChunk, kChunk + 1, 2 * kChunk, 2 * kChunk + 1, 3 * kChunk + 5};
+// Chunks go through in batches of this many; files of more than one batch
+// take another road through the code.
+constexpr std::size_t kBatch = 8 * kChunk;
+
+const std::size_t kSizes[] = {
+    0, 1, kChunk - 1, kChunk, kChunk + 1, 2 * kChunk, 2 * kChunk + 1, kBatch, kBatch + 1, 2 * kBatch - 1, 2 * kBatch + 1,
+};
 
 std::size_t headerLength(const Bytes& file)
 {
@@ -110,7 +116,7 @@ TEST(AgeFormat, AFlippedByteAnywhereAfterTheHeaderIsFound)
 {
     AgeKeyCache cache;
     std::mt19937 generator(11);
-    const Bytes plain = randomBytes(2 * kChunk + 10, generator);
+    const Bytes plain = randomBytes(kBatch + 2 * kChunk + 10, generator);
     const Bytes file = AgeWriter(phrase(kPass), kFastWorkFactor, &cache).encipher(plain);
     const std::size_t payload = headerLength(file);
     std::vector<std::size_t> offsets;
@@ -119,7 +125,7 @@ TEST(AgeFormat, AFlippedByteAnywhereAfterTheHeaderIsFound)
     for (std::size_t i = payload; i < payload + 16; ++i) {
         offsets.push_back(i);
     }
-    for (std::size_t chunk = 1; chunk <= 3; ++chunk) {
+    for (std::size_t chunk = 1; chunk <= 11; ++chunk) {
         const std::size_t end = std::min(file.size(), payload + 16 + chunk * (kChunk + 16));
         offsets.insert(offsets.end(), {end - 17, end - 16, end - 1});
     }
@@ -137,7 +143,7 @@ TEST(AgeFormat, AFlippedByteAnywhereAfterTheHeaderIsFound)
 TEST(AgeFormat, ACutAtAnyChunkBoundaryOrInsideAChunkIsFound)
 {
     AgeKeyCache cache;
-    for (const std::size_t size : {std::size_t(0), kChunk, 3 * kChunk + 5}) {
+    for (const std::size_t size : {std::size_t(0), kChunk, 3 * kChunk + 5, 2 * kBatch + 5}) {
         SCOPED_TRACE(size);
         const Bytes file = AgeWriter(phrase(kPass), kFastWorkFactor, &cache).encipher(patternBytes(size));
         const std::size_t payload = headerLength(file);
@@ -367,10 +373,11 @@ TEST(AgeFormat, ViewingStopsAtTheLimit)
 {
     AgeKeyCache cache;
     TempFolder folder;
-    const Bytes plain = patternBytes(3 * kChunk + 5);
+    const Bytes plain = patternBytes(kBatch + 3 * kChunk + 5);
     writeFile(folder / "plain.age", AgeWriter(phrase(kPass), kFastWorkFactor).encipher(plain));
-    for (const std::uint64_t limit : {std::uint64_t(0), std::uint64_t(100), std::uint64_t(kChunk),
-                                      std::uint64_t(2 * kChunk + 1), std::uint64_t(plain.size() - 1)}) {
+    for (const std::uint64_t limit :
+         {std::uint64_t(0), std::uint64_t(100), std::uint64_t(kChunk), std::uint64_t(2 * kChunk + 1),
+          std::uint64_t(kBatch), std::uint64_t(kBatch + 1), std::uint64_t(plain.size() - 1)}) {
         const DecipheredFile got = decipherAgeFileToMemory(folder / "plain.age", phrase(kPass), cache, limit);
         EXPECT_TRUE(got.cut) << limit;
         EXPECT_EQ(plainOf(got), Bytes(plain.begin(), plain.begin() + std::ptrdiff_t(limit))) << limit;
@@ -384,7 +391,7 @@ TEST(AgeFormat, StreamingRunsReportProgressAndStopWhenAsked)
 {
     AgeKeyCache cache;
     TempFolder folder;
-    const Bytes plain = patternBytes(3 * kChunk);
+    const Bytes plain = patternBytes(2 * kBatch + kChunk);
     writeFile(folder / "plain", plain);
     AgeWriter writer(phrase(kPass), kFastWorkFactor, &cache);
     std::vector<std::uint64_t> seen;
@@ -400,9 +407,14 @@ TEST(AgeFormat, StreamingRunsReportProgressAndStopWhenAsked)
     const auto stopAfter = [](int calls) {
         return [calls](std::uint64_t, std::uint64_t) mutable { return --calls >= 0; };
     };
-    EXPECT_THROW(writer.encipherFile(folder / "plain", folder / "stopped.age", true, stopAfter(2)), ECipherCancelled);
-    EXPECT_THROW(decipherAgeFile(folder / "plain.age", folder / "stopped", phrase(kPass), cache, true, stopAfter(2)),
-                 ECipherCancelled);
+    // In the first batch of chunks, and in a later one.
+    for (const int calls : {2, 12}) {
+        EXPECT_THROW(writer.encipherFile(folder / "plain", folder / "stopped.age", true, stopAfter(calls)),
+                     ECipherCancelled);
+        EXPECT_THROW(
+            decipherAgeFile(folder / "plain.age", folder / "stopped", phrase(kPass), cache, true, stopAfter(calls)),
+            ECipherCancelled);
+    }
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"plain", "plain.age"}));
 }
 

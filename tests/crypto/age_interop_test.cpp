@@ -19,7 +19,9 @@ using namespace cryptotest;
 namespace {
 
 const std::string kPass = "interop pass phrase, with ümlaut";
-const std::size_t kSizes[] = {0, 1, 65535, 65536, 65537, 2 * 65536, 2 * 65536 + 1};
+// Around the chunk size, and across the batches of eight chunks that are
+// sealed and opened together.
+const std::size_t kSizes[] = {0, 1, 65535, 65536, 65537, 2 * 65536, 2 * 65536 + 1, 8 * 65536 + 1, 16 * 65536 + 1};
 
 class AgeInterop : public ::testing::Test {
 protected:
