@@ -88,7 +88,7 @@ std::array<std::uint8_t, kMacSize> headerMac(std::span<const std::uint8_t, kFile
 bool headerMacMatches(const Header& header, std::span<const std::uint8_t> headerBytes,
                       std::span<const std::uint8_t, kFileKeySize> fileKey);
 
-// Random bytes from OpenSSL's generator; std::runtime_error when it fails.
+// Random bytes from the kernel's generator; std::runtime_error when it fails.
 void randomBytes(std::span<std::uint8_t> out);
 
 // ChaCha20-Poly1305 under one key.

@@ -1,5 +1,5 @@
-// The age format's primitives, all from OpenSSL: HKDF-SHA-256,
-// HMAC-SHA-256, ChaCha20-Poly1305 and the random generator.
+// The age format's primitives: HKDF-SHA-256, HMAC-SHA-256 and
+// ChaCha20-Poly1305 from OpenSSL, random bytes from the kernel.
 
 #include "crypto/ageformat.h"
 
@@ -9,11 +9,13 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
-#include <openssl/rand.h>
 
+#include <cerrno>
 #include <limits>
 #include <new>
 #include <stdexcept>
+
+#include <sys/random.h>
 
 namespace agefmt {
 
@@ -111,8 +113,18 @@ bool headerMacMatches(const Header& header, std::span<const std::uint8_t> header
 
 void randomBytes(std::span<std::uint8_t> out)
 {
-    if (RAND_bytes(out.data(), intSize(out.size())) != 1) {
-        failed("no random bytes");
+    // The kernel's generator, as the age tool uses: OpenSSL's own would be
+    // set up on the first call, which the window makes while it is built.
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t got = ::getrandom(out.data() + done, out.size() - done, 0);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::runtime_error("no random bytes");
+        }
+        done += static_cast<std::size_t>(got);
     }
 }
 
