@@ -228,7 +228,7 @@ void AgeWriter::encipherFile(const std::string& input, const std::string& output
             fileKeyOf(fileKey),
             [&in](std::uint8_t* buffer, std::size_t capacity) { return in.readFully(buffer, capacity); },
             [&out](std::span<const std::uint8_t> bytes) { out.writeAll(bytes.data(), bytes.size()); },
-            [&](std::uint64_t done) { return !progress || progress(done, total); });
+            [&](std::uint64_t done) { return !progress || progress(done, total); }, agefmt::Threads::Two);
     } catch (...) {
         // The derivation holds the file key: it ends before the key goes.
         header.wait();
@@ -287,7 +287,8 @@ void decipherAgeFile(const std::string& input, const std::string& output, std::s
             [&](std::uint64_t done) {
                 cancelled = progress && !progress(headerLength + done, total);
                 return !cancelled;
-            });
+            },
+            agefmt::Threads::Two);
     }
     if (cancelled) {
         throw ECipherCancelled("cancelled");

@@ -118,6 +118,12 @@ bool unwrapFileKey(std::span<const std::uint8_t, kKeySize> wrappingKey, const Sc
 // Reads until the buffer is full or the input ends; returns the count.
 using ReadFully = std::function<std::size_t(std::uint8_t* buffer, std::size_t capacity)>;
 
+// How a payload goes through: on the calling thread alone, or with a helper
+// thread that seals or opens while the caller reads and writes (for runs
+// from file to file). `read` and the sinks are called on the calling thread
+// either way, in order.
+enum class Threads { One, Two };
+
 // The payload after the header: its nonce, then the chunks. Each chunk's
 // plaintext goes to sink once its tag checked out; sink returns false to
 // stop early (nothing more is passed on, though a few chunks beyond may
@@ -127,13 +133,13 @@ using ReadFully = std::function<std::size_t(std::uint8_t* buffer, std::size_t ca
 // count of payload bytes passed on so far, for progress.
 void decipherPayload(std::span<const std::uint8_t, kFileKeySize> fileKey, const ReadFully& read,
                      const std::function<bool(std::span<const std::uint8_t>)>& sink,
-                     const std::function<bool(std::uint64_t)>& consumed = {});
+                     const std::function<bool(std::uint64_t)>& consumed = {}, Threads threads = Threads::One);
 
 // Writes a fresh nonce and the chunks of the plaintext that read gives.
 // `consumed` is told the count of plaintext bytes read; false stops.
 // Returns false when stopped.
 bool encipherPayload(std::span<const std::uint8_t, kFileKeySize> fileKey, const ReadFully& read,
                      const std::function<void(std::span<const std::uint8_t>)>& sink,
-                     const std::function<bool(std::uint64_t)>& consumed = {});
+                     const std::function<bool(std::uint64_t)>& consumed = {}, Threads threads = Threads::One);
 
 } // namespace agefmt

@@ -2,11 +2,14 @@
 // plaintext, each sealed with ChaCha20-Poly1305 under the payload key with
 // the chunk's counter and a flag on the final one.
 //
-// Chunks go through in batches. While a helper thread seals or opens one
-// batch, the calling thread writes out the batch before it and reads the one
-// after, so a large file moves at the speed of the slower of the two rather
-// than of both added up. Reading and writing stay on the calling thread, in
-// order, and nothing is passed on before its tag checked out.
+// A file run goes through in batches of chunks: while a helper thread seals
+// or opens one batch, the calling thread writes out the batch before it and
+// reads the one after, so a large file moves at the speed of the slower of
+// the two rather than of both added up. A run into memory (a picture being
+// viewed) goes chunk by chunk on the calling thread: its buffers stay in the
+// processor's cache, and the viewer's other threads keep the other core.
+// Reading and writing stay on the calling thread, in order, and nothing is
+// passed on before its tag checked out.
 
 #include "crypto/ageformat.h"
 
@@ -20,8 +23,8 @@ namespace agefmt {
 
 namespace {
 
-// Chunks in a batch: large enough that handing a batch over costs nothing
-// beside its work, small enough that a picture of a few megabytes is split.
+// Chunks in a batch handed to the helper: enough that handing it over costs
+// nothing beside its work.
 constexpr std::size_t kBatchChunks = 8;
 
 std::array<std::uint8_t, 12> chunkNonce(std::uint64_t counter, bool last)
@@ -48,35 +51,45 @@ SecretBuffer payloadKey(std::span<const std::uint8_t, kFileKeySize> fileKey,
     throw EAgeError(AgeError::Damaged);
 }
 
-// Up to kBatchChunks chunks, with one byte read beyond them: a chunk is the
+// Up to `capacity` chunks, with one byte read beyond them: a chunk is the
 // final one exactly when nothing comes after it.
 template <std::size_t kInChunk, std::size_t kOutChunk>
 struct Batch {
-    static constexpr std::size_t kInBytes = kBatchChunks * kInChunk;
+    explicit Batch(std::size_t chunks)
+        : capacity(chunks)
+        , inBytes(chunks * kInChunk)
+        , in(inBytes + 1)
+        , out(chunks * kOutChunk)
+    {
+    }
 
+    const std::size_t capacity;
+    const std::size_t inBytes;
     // The input is plaintext when sealing: both sides are kept in secret
     // memory, which costs nothing once they are had.
-    SecretBuffer in{kInBytes + 1};
-    SecretBuffer out{kBatchChunks * kOutChunk};
+    SecretBuffer in;
+    SecretBuffer out;
     std::uint64_t firstCounter = 0;
     std::size_t have = 0;   // bytes of this batch's chunks in `in`
     bool holdsEnd = false;  // its last chunk is the file's final one
     std::size_t done = 0;   // chunks sealed or opened, in order
 
     // Reads the batch after `before` (or the first one), taking over the
-    // byte `before` read beyond its own chunks.
+    // byte `before` read beyond its own chunks. `before` may be this batch.
     void fill(const ReadFully& read, const Batch* before)
     {
         std::size_t carried = 0;
-        firstCounter = 0;
+        std::uint64_t first = 0;
         if (before != nullptr) {
-            in.data()[0] = before->in.data()[kInBytes];
+            const std::uint8_t next = before->in.data()[before->inBytes];
+            first = before->firstCounter + before->capacity;
+            in.data()[0] = next;
             carried = 1;
-            firstCounter = before->firstCounter + kBatchChunks;
         }
-        const std::size_t total = carried + read(in.data() + carried, kInBytes + 1 - carried);
-        holdsEnd = total <= kInBytes;
-        have = std::min(total, kInBytes);
+        firstCounter = first;
+        const std::size_t total = carried + read(in.data() + carried, inBytes + 1 - carried);
+        holdsEnd = total <= inBytes;
+        have = std::min(total, inBytes);
         done = 0;
     }
 
@@ -124,22 +137,34 @@ void sealBatch(ChaChaPoly& cipher, PlainBatch& batch)
     }
 }
 
-// Runs `work` over every batch that `read` gives, each on the helper thread
-// while this one reads the next and hands the one before to `take`; `take`
-// returns false to stop. A file of one batch is done here, with no thread.
+// Runs `work` over every batch that `read` gives and hands each to `take`,
+// which returns false to stop. With one thread, chunk by chunk here; with
+// two, each batch on the helper thread while this one reads the next and
+// takes the one before. A file of one batch is done here all the same.
 template <typename BatchType, typename Work, typename Take>
-void runBatches(const ReadFully& read, const Work& work, const Take& take)
+void runBatches(const ReadFully& read, const Work& work, const Take& take, Threads threads)
 {
+    if (threads == Threads::One) {
+        BatchType chunk(1);
+        chunk.fill(read, nullptr);
+        for (;;) {
+            work(chunk);
+            if (!take(chunk) || chunk.holdsEnd) {
+                return;
+            }
+            chunk.fill(read, &chunk);
+        }
+    }
     // The second is had only for a file of more than one batch.
     std::unique_ptr<BatchType> batches[2];
-    batches[0] = std::make_unique<BatchType>();
+    batches[0] = std::make_unique<BatchType>(kBatchChunks);
     batches[0]->fill(read, nullptr);
     if (batches[0]->holdsEnd) {
         work(*batches[0]);
         take(*batches[0]);
         return;
     }
-    batches[1] = std::make_unique<BatchType>();
+    batches[1] = std::make_unique<BatchType>(kBatchChunks);
     // Declared after the batches: it ends its job before they go.
     BatchWorker worker;
     worker.start([&work, first = batches[0].get()] { work(*first); });
@@ -164,7 +189,7 @@ void runBatches(const ReadFully& read, const Work& work, const Take& take)
 
 void decipherPayload(std::span<const std::uint8_t, kFileKeySize> fileKey, const ReadFully& read,
                      const std::function<bool(std::span<const std::uint8_t>)>& sink,
-                     const std::function<bool(std::uint64_t)>& consumed)
+                     const std::function<bool(std::uint64_t)>& consumed, Threads threads)
 {
     std::array<std::uint8_t, kNonceSize> nonce{};
     if (read(nonce.data(), nonce.size()) != nonce.size()) {
@@ -190,12 +215,13 @@ void decipherPayload(std::span<const std::uint8_t, kFileKeySize> fileKey, const 
                 damaged();
             }
             return true;
-        });
+        },
+        threads);
 }
 
 bool encipherPayload(std::span<const std::uint8_t, kFileKeySize> fileKey, const ReadFully& read,
                      const std::function<void(std::span<const std::uint8_t>)>& sink,
-                     const std::function<bool(std::uint64_t)>& consumed)
+                     const std::function<bool(std::uint64_t)>& consumed, Threads threads)
 {
     std::array<std::uint8_t, kNonceSize> nonce{};
     randomBytes(nonce);
@@ -217,7 +243,8 @@ bool encipherPayload(std::span<const std::uint8_t, kFileKeySize> fileKey, const 
                 }
             }
             return true;
-        });
+        },
+        threads);
     return finished;
 }
 

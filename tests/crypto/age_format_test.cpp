@@ -42,9 +42,18 @@ std::string headerText(const Bytes& file)
     return std::string(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(headerLength(file)));
 }
 
+// The error opening a file: the same read into memory, chunk by chunk, and
+// deciphered from file to file, where a helper thread opens the chunks.
 std::optional<AgeError> openError(const Bytes& file, const std::string& pass, AgeKeyCache& cache)
 {
-    return errorOf([&] { decipherAge(file, phrase(pass), cache, 1u << 30); });
+    const std::optional<AgeError> inMemory = errorOf([&] { decipherAge(file, phrase(pass), cache, 1u << 30); });
+    TempFolder folder;
+    writeFile(folder / "in.age", file);
+    const std::optional<AgeError> toFile =
+        errorOf([&] { decipherAgeFile(folder / "in.age", folder / "out", phrase(pass), cache); });
+    EXPECT_EQ(toFile, inMemory);
+    EXPECT_EQ(std::filesystem::exists(folder / "out"), !toFile.has_value());
+    return inMemory;
 }
 
 } // namespace
