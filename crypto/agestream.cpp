@@ -140,34 +140,25 @@ void sealBatch(ChaChaPoly& cipher, PlainBatch& batch)
 // Runs `work` over every batch that `read` gives and hands each to `take`,
 // which returns false to stop. With one thread, chunk by chunk here; with
 // two, each batch on the helper thread while this one reads the next and
-// takes the one before. A file of one batch is done here all the same.
+// takes the one before.
 template <typename BatchType, typename Work, typename Take>
 void runBatches(const ReadFully& read, const Work& work, const Take& take, Threads threads)
 {
-    if (threads == Threads::One) {
-        BatchType chunk(1);
-        chunk.fill(read, nullptr);
-        for (;;) {
-            work(chunk);
-            if (!take(chunk) || chunk.holdsEnd) {
+    auto first = std::make_unique<BatchType>(threads == Threads::One ? 1 : kBatchChunks);
+    first->fill(read, nullptr);
+    // One thread, or a file of one batch: no helper to hand anything to.
+    if (threads == Threads::One || first->holdsEnd) {
+        for (BatchType& batch = *first;; batch.fill(read, &batch)) {
+            work(batch);
+            if (!take(batch) || batch.holdsEnd) {
                 return;
             }
-            chunk.fill(read, &chunk);
         }
     }
-    // The second is had only for a file of more than one batch.
-    std::unique_ptr<BatchType> batches[2];
-    batches[0] = std::make_unique<BatchType>(kBatchChunks);
-    batches[0]->fill(read, nullptr);
-    if (batches[0]->holdsEnd) {
-        work(*batches[0]);
-        take(*batches[0]);
-        return;
-    }
-    batches[1] = std::make_unique<BatchType>(kBatchChunks);
+    std::unique_ptr<BatchType> batches[2] = {std::move(first), std::make_unique<BatchType>(kBatchChunks)};
     // Declared after the batches: it ends its job before they go.
     BatchWorker worker;
-    worker.start([&work, first = batches[0].get()] { work(*first); });
+    worker.start([&work, target = batches[0].get()] { work(*target); });
     for (std::size_t current = 0;; current ^= 1) {
         BatchType& batch = *batches[current];
         BatchType& next = *batches[current ^ 1];
