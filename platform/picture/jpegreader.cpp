@@ -2,6 +2,7 @@
 
 #include "platform/picture/exiforientation.h"
 #include "platform/picture/imagebufferpool.h"
+#include "platform/picture/jpegeighth.h"
 #include "platform/picture/jpeggeometry.h"
 
 #include <QtEndian>
@@ -356,6 +357,27 @@ qint64 rgb32Bytes(QSize size)
     return static_cast<qint64>(size.width()) * size.height() * 4;
 }
 
+// At one eighth only the DC coefficients count: they are read on every core
+// when the picture allows it. Else libjpeg decodes it.
+jpegeighth::Outcome decodeEighth(JpegJob* job, const JpegDecodeRequest& request, qint64 left)
+{
+    if (job->scaleEighths != 1 || job->cmyk) {
+        return jpegeighth::Outcome::NotTaken;
+    }
+    jpegeighth::Options options;
+    options.cancel = request.cancel;
+    options.memoryLimit = left;
+    const jpegeighth::Outcome outcome = jpegeighth::decode(
+        job->cinfo, job->data, job->size,
+        [job](int y, const std::uint32_t* row) { placeRow(job, reinterpret_cast<const unsigned char*>(row), y); },
+        options);
+    if (outcome == jpegeighth::Outcome::Decoded && job->progress != nullptr) {
+        job->lastReported = 0;
+        reportProgress(job, static_cast<int>(job->cinfo.output_height));
+    }
+    return outcome;
+}
+
 } // namespace
 
 QSize JpegHeader::orientedSize() const
@@ -424,7 +446,12 @@ DecodedPicture decodeJpeg(const QByteArray& data, const JpegDecodeRequest& reque
     job->image = &buffer;
     job->progress = request.progress ? &request.progress : nullptr;
     job->cancel = request.cancel;
-    if (!stepDecompress(job.get())) {
+    const jpegeighth::Outcome eighth = decodeEighth(job.get(), request, request.memoryLimit - rgb32Bytes(outOriented));
+    if (eighth == jpegeighth::Outcome::Cancelled) {
+        result.status = {PictureFailure::Damaged, QStringLiteral("Decode cancelled")};
+        return result;
+    }
+    if (eighth == jpegeighth::Outcome::NotTaken && !stepDecompress(job.get())) {
         result.status = failureOf(*job);
         return result;
     }

@@ -1,0 +1,570 @@
+#include "platform/picture/jpegeighth.h"
+
+#include "platform/picture/jpegentropy.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace jpegeighth {
+
+namespace {
+
+using jpegentropy::BitReader;
+using jpegentropy::BlockTables;
+using jpegentropy::HuffmanTable;
+
+constexpr int kMaxBlocks = 10;   // in one MCU, as the JPEG standard allows
+constexpr int kMaxParts = 4;
+constexpr std::size_t kCancelEvery = 1024;   // MCUs between looks at the cancel flag
+
+struct Component {
+    int h = 1;
+    int v = 1;
+    int firstBlock = 0;   // in the MCU
+    int lastBlock = 0;
+    int quant = 1;        // the DC quantizer
+};
+
+struct Layout {
+    int components = 0;
+    int maxH = 1;
+    int maxV = 1;
+    int mcusAcross = 0;
+    int mcusDown = 0;
+    std::size_t total = 0;
+    int blocksPerMcu = 0;
+    std::array<Component, 3> component{};       // in the frame's order: Y, Cb, Cr
+    std::array<int, kMaxBlocks> blockComponent{};
+    std::array<BlockTables, kMaxBlocks> tables{};
+    std::array<HuffmanTable, NUM_HUFF_TBLS> dc{};
+    std::array<HuffmanTable, NUM_HUFF_TBLS> ac{};
+};
+
+bool buildTable(const JHUFF_TBL* source, bool dc, HuffmanTable& table)
+{
+    if (source == nullptr) {
+        return false;
+    }
+    jpegentropy::HuffmanSpec spec;
+    std::memcpy(spec.counts.data(), source->bits, spec.counts.size());
+    std::memcpy(spec.symbols.data(), source->huffval, spec.symbols.size());
+    return table.build(spec, dc);
+}
+
+// The pictures this path reads: 8-bit baseline or extended sequential
+// Huffman coding, one scan holding every component, no restart markers,
+// greyscale or YCbCr with chroma at most halved each way.
+std::unique_ptr<Layout> layoutOf(const jpeg_decompress_struct& cinfo)
+{
+    const bool grey = cinfo.num_components == 1 && cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    const bool ycc = cinfo.num_components == 3 && cinfo.jpeg_color_space == JCS_YCbCr;
+    if ((!grey && !ycc) || cinfo.progressive_mode || cinfo.arith_code || cinfo.data_precision != 8
+        || cinfo.restart_interval != 0 || cinfo.comps_in_scan != cinfo.num_components || cinfo.Ss != 0
+        || cinfo.Se != DCTSIZE2 - 1 || cinfo.Ah != 0 || cinfo.Al != 0 || cinfo.image_width == 0
+        || cinfo.image_height == 0) {
+        return nullptr;
+    }
+    auto layout = std::make_unique<Layout>();
+    layout->components = cinfo.num_components;
+    layout->maxH = grey ? 1 : cinfo.max_h_samp_factor;
+    layout->maxV = grey ? 1 : cinfo.max_v_samp_factor;
+    std::array<bool, NUM_HUFF_TBLS> dcBuilt{};
+    std::array<bool, NUM_HUFF_TBLS> acBuilt{};
+    int blocks = 0;
+    for (int s = 0; s < cinfo.comps_in_scan; ++s) {
+        const jpeg_component_info* info = cinfo.cur_comp_info[s];
+        if (info == nullptr || info->component_index < 0 || info->component_index >= layout->components) {
+            return nullptr;
+        }
+        Component& c = layout->component[static_cast<std::size_t>(info->component_index)];
+        c.h = grey ? 1 : info->h_samp_factor;
+        c.v = grey ? 1 : info->v_samp_factor;
+        const int ratioH = layout->maxH / c.h;
+        const int ratioV = layout->maxV / c.v;
+        if (layout->maxH % c.h != 0 || layout->maxV % c.v != 0 || ratioH > 2 || ratioV > 2
+            || blocks + c.h * c.v > kMaxBlocks) {
+            return nullptr;
+        }
+        const JQUANT_TBL* quant =
+            info->quant_tbl_no >= 0 && info->quant_tbl_no < NUM_QUANT_TBLS ? cinfo.quant_tbl_ptrs[info->quant_tbl_no] : nullptr;
+        const int dcNo = info->dc_tbl_no;
+        const int acNo = info->ac_tbl_no;
+        if (quant == nullptr || dcNo < 0 || dcNo >= NUM_HUFF_TBLS || acNo < 0 || acNo >= NUM_HUFF_TBLS) {
+            return nullptr;
+        }
+        const auto dcAt = static_cast<std::size_t>(dcNo);
+        const auto acAt = static_cast<std::size_t>(acNo);
+        if (!dcBuilt[dcAt] && !buildTable(cinfo.dc_huff_tbl_ptrs[dcNo], true, layout->dc[dcAt])) {
+            return nullptr;
+        }
+        if (!acBuilt[acAt] && !buildTable(cinfo.ac_huff_tbl_ptrs[acNo], false, layout->ac[acAt])) {
+            return nullptr;
+        }
+        dcBuilt[dcAt] = true;
+        acBuilt[acAt] = true;
+        c.quant = quant->quantval[0];
+        c.firstBlock = blocks;
+        for (int b = 0; b < c.h * c.v; ++b, ++blocks) {
+            layout->blockComponent[static_cast<std::size_t>(blocks)] = info->component_index;
+            layout->tables[static_cast<std::size_t>(blocks)] = {&layout->dc[dcAt], &layout->ac[acAt]};
+        }
+        c.lastBlock = blocks - 1;
+    }
+    layout->blocksPerMcu = blocks;
+    const auto across = (static_cast<std::size_t>(cinfo.image_width) + 8 * layout->maxH - 1) / (8 * layout->maxH);
+    const auto down = (static_cast<std::size_t>(cinfo.image_height) + 8 * layout->maxV - 1) / (8 * layout->maxV);
+    layout->mcusAcross = static_cast<int>(across);
+    layout->mcusDown = static_cast<int>(down);
+    layout->total = across * down;
+    return layout;
+}
+
+// What one part read: its MCUs' blocks' DC values, counted from the start of
+// their run, and (after the first part) the place where each MCU began. A
+// run ends where a code failed; the next begins past it.
+struct alignas(64) Part {   // a cache line of its own: each thread writes its part
+    std::size_t begin = 0;
+    std::uint64_t limit = 0;             // stops at the first MCU at or past this bit
+    bool first = false;                  // starts where the data does
+    std::size_t count = 0;               // MCUs read
+    std::vector<std::uint32_t> starts;   // bits past begin
+    std::vector<std::int16_t> dc;        // 16 bits as libjpeg keeps them; sums wrap as there
+    std::vector<std::size_t> runStarts;
+    BitReader reader;                    // at the MCU after the last one read
+    bool failed = false;                 // ran out of memory
+};
+
+using Predictions = std::array<std::uint16_t, 3>;
+
+bool isCancelled(const Options& options)
+{
+    return options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed);
+}
+
+// The DC predictions at the start of MCU `index` of a part: each
+// component's last value in the MCU before, or zero at a run's start.
+Predictions predictionsAt(const Part& part, const Layout& layout, std::size_t index)
+{
+    Predictions predictions{};
+    const auto run = std::upper_bound(part.runStarts.begin(), part.runStarts.end(), index);
+    if (index == 0 || *(run - 1) == index) {
+        return predictions;
+    }
+    const std::size_t before = (index - 1) * static_cast<std::size_t>(layout.blocksPerMcu);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(layout.components); ++c) {
+        predictions[c] = static_cast<std::uint16_t>(part.dc[before + static_cast<std::size_t>(layout.component[c].lastBlock)]);
+    }
+    return predictions;
+}
+
+void walkPart(Part& part, const Layout& layout, const unsigned char* data, std::size_t end, const Options& options)
+{
+    const auto blocks = static_cast<std::size_t>(layout.blocksPerMcu);
+    const std::uint64_t origin = static_cast<std::uint64_t>(part.begin) * 8;
+    BitReader reader(data, part.begin, end);
+    std::size_t count = 0;
+    part.runStarts.push_back(0);
+    Predictions predictions{};
+    std::array<int, kMaxBlocks> differences{};
+    for (;;) {
+        if (count % kCancelEvery == 0 && isCancelled(options)) {
+            break;
+        }
+        reader.fill();
+        const std::uint64_t at = reader.position();
+        // A part never holds more MCUs than the picture.
+        if (at >= part.limit || count >= layout.total) {
+            break;
+        }
+        if (!reader.readMcu(layout.tables.data(), layout.blocksPerMcu, differences.data())) {
+            if (part.first || reader.ended()) {
+                break;   // the data fails or ends inside this MCU
+            }
+            // A false start: begin again past what it read.
+            std::size_t next = reader.loadedTo();
+            if (next < end && data[next - 1] == 0xFF) {
+                ++next;
+            }
+            if (next >= end) {
+                break;
+            }
+            reader = BitReader(data, next, end);
+            part.runStarts.push_back(count);
+            predictions.fill(0);
+            continue;
+        }
+        if (!part.first) {
+            part.starts.push_back(static_cast<std::uint32_t>(at - origin));
+        }
+        for (std::size_t b = 0; b < blocks; ++b) {
+            std::uint16_t& p = predictions[static_cast<std::size_t>(layout.blockComponent[b])];
+            p = static_cast<std::uint16_t>(p + static_cast<std::uint16_t>(differences[b]));
+            part.dc.push_back(static_cast<std::int16_t>(p));
+        }
+        ++count;
+    }
+    part.reader = reader;
+    part.count = count;
+}
+
+// Where the entropy-coded data ends: its first marker.
+std::size_t entropyEnd(const unsigned char* data, std::size_t begin, std::size_t size)
+{
+    std::size_t at = begin;
+    while (at < size) {
+        const auto* ff = static_cast<const unsigned char*>(std::memchr(data + at, 0xFF, size - at));
+        if (ff == nullptr) {
+            return size;
+        }
+        std::size_t next = static_cast<std::size_t>(ff - data) + 1;
+        while (next < size && data[next] == 0xFF) {
+            ++next;
+        }
+        if (next >= size || data[next] != 0x00) {
+            return static_cast<std::size_t>(ff - data);
+        }
+        at = next + 1;
+    }
+    return size;
+}
+
+// libjpeg's inverse DCT at 1x1: the block's mean, from a quantizer held in
+// 16 bits, wrapped into ten bits and clamped as its range table does.
+inline std::uint8_t meanSample(std::int16_t dc, std::int16_t quant)
+{
+    const std::int32_t product = static_cast<std::int32_t>(dc) * quant;
+    std::int32_t value = ((product + 4) >> 3) & 1023;
+    if (value >= 512) {
+        value -= 1024;
+    }
+    return static_cast<std::uint8_t>(std::clamp(value + 128, 0, 255));
+}
+
+// Each component's samples, one for each of its blocks, filled MCU by MCU.
+class Planes {
+public:
+    explicit Planes(const Layout& layout)
+        : m_layout(layout)
+    {
+        for (std::size_t c = 0; c < static_cast<std::size_t>(layout.components); ++c) {
+            const Component& component = layout.component[c];
+            m_width[c] = layout.mcusAcross * component.h;
+            m_height[c] = layout.mcusDown * component.v;
+            m_samples[c].resize(static_cast<std::size_t>(m_width[c]) * static_cast<std::size_t>(m_height[c]));
+            m_quant[c] = static_cast<std::int16_t>(component.quant);
+        }
+        for (std::size_t b = 0; b < static_cast<std::size_t>(layout.blocksPerMcu); ++b) {
+            const auto c = static_cast<std::size_t>(layout.blockComponent[b]);
+            const Component& component = layout.component[c];
+            const int within = static_cast<int>(b) - component.firstBlock;
+            m_blockOffset[b] = static_cast<std::size_t>(within / component.h) * static_cast<std::size_t>(m_width[c])
+                               + static_cast<std::size_t>(within % component.h);
+        }
+    }
+
+    // The next MCU's blocks, with `offset` added to each component's values.
+    void putNext(const std::int16_t* values, const Predictions& offset)
+    {
+        for (std::size_t b = 0; b < static_cast<std::size_t>(m_layout.blocksPerMcu); ++b) {
+            const auto c = static_cast<std::size_t>(m_layout.blockComponent[b]);
+            const Component& component = m_layout.component[c];
+            const std::size_t corner = m_row * static_cast<std::size_t>(component.v) * static_cast<std::size_t>(m_width[c])
+                                       + m_column * static_cast<std::size_t>(component.h);
+            const auto dc = static_cast<std::int16_t>(static_cast<std::uint16_t>(values[b]) + offset[c]);
+            m_samples[c][corner + m_blockOffset[b]] = meanSample(dc, m_quant[c]);
+        }
+        if (++m_column == static_cast<std::size_t>(m_layout.mcusAcross)) {
+            m_column = 0;
+            ++m_row;
+        }
+    }
+
+    int width(std::size_t c) const { return m_width[c]; }
+    int height(std::size_t c) const { return m_height[c]; }
+    const std::uint8_t* row(std::size_t c, int y) const
+    {
+        return m_samples[c].data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width[c]);
+    }
+
+private:
+    const Layout& m_layout;
+    std::array<int, 3> m_width{};
+    std::array<int, 3> m_height{};
+    std::array<std::vector<std::uint8_t>, 3> m_samples;
+    std::array<std::int16_t, 3> m_quant{};
+    std::array<std::size_t, kMaxBlocks> m_blockOffset{};
+    std::size_t m_row = 0;      // of the next MCU
+    std::size_t m_column = 0;
+};
+
+// Joins the parts into the planes in MCU order: each part's MCUs count from
+// the first place that the true reading before it went through too. False
+// when the data does not hold the picture whole.
+bool stitch(std::vector<Part>& parts, const Layout& layout, Planes& planes)
+{
+    const auto blocks = static_cast<std::size_t>(layout.blocksPerMcu);
+    std::size_t done = 0;
+    Predictions predictions{};
+    std::array<int, kMaxBlocks> differences{};
+    std::array<std::int16_t, kMaxBlocks> values{};
+    const Predictions none{};
+    BitReader reader;
+    auto readOne = [&]() {
+        if (!reader.readMcu(layout.tables.data(), layout.blocksPerMcu, differences.data())) {
+            return false;
+        }
+        for (std::size_t b = 0; b < blocks; ++b) {
+            std::uint16_t& p = predictions[static_cast<std::size_t>(layout.blockComponent[b])];
+            p = static_cast<std::uint16_t>(p + static_cast<std::uint16_t>(differences[b]));
+            values[b] = static_cast<std::int16_t>(p);
+        }
+        planes.putNext(values.data(), none);
+        ++done;
+        return true;
+    };
+    for (Part& part : parts) {
+        if (part.failed) {
+            return false;
+        }
+        std::optional<std::size_t> met;
+        if (part.first) {
+            met = 0;
+        } else {
+            const std::uint64_t origin = static_cast<std::uint64_t>(part.begin) * 8;
+            std::size_t next = 0;
+            while (done < layout.total) {
+                reader.fill();
+                const std::uint64_t at = reader.position();
+                while (next < part.starts.size() && origin + part.starts[next] < at) {
+                    ++next;
+                }
+                if (next < part.starts.size() && origin + part.starts[next] == at) {
+                    met = next;
+                    break;
+                }
+                if (next == part.starts.size() && at >= part.limit) {
+                    break;   // never met: this reading went through the part itself
+                }
+                if (!readOne()) {
+                    return false;
+                }
+            }
+        }
+        if (done >= layout.total) {
+            return true;
+        }
+        if (!met) {
+            continue;
+        }
+        const Predictions theirs = predictionsAt(part, layout, *met);
+        Predictions offset{};
+        for (std::size_t c = 0; c < 3; ++c) {
+            offset[c] = static_cast<std::uint16_t>(predictions[c] - theirs[c]);
+        }
+        // The run the meeting place lies in; the first part's true reading
+        // is its first run.
+        const std::size_t run =
+            part.first ? 0
+                       : static_cast<std::size_t>(std::upper_bound(part.runStarts.begin(), part.runStarts.end(), *met)
+                                                  - part.runStarts.begin() - 1);
+        const bool lastRun = run + 1 == part.runStarts.size();
+        const std::size_t runEnd = lastRun ? part.count : part.runStarts[run + 1];
+        for (std::size_t i = *met; i < runEnd && done < layout.total; ++i, ++done) {
+            planes.putNext(part.dc.data() + i * blocks, offset);
+        }
+        if (done >= layout.total) {
+            return true;
+        }
+        if (!lastRun) {
+            return false;   // the true reading fails where that run did
+        }
+        const Predictions atEnd = predictionsAt(part, layout, part.count);
+        for (std::size_t c = 0; c < 3; ++c) {
+            predictions[c] = static_cast<std::uint16_t>(atEnd[c] + offset[c]);
+        }
+        reader = part.reader;
+    }
+    while (done < layout.total) {
+        if (!readOne()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One component's samples along an output row. Halved one way, libjpeg
+// repeats each; halved both ways, each is spread over the four pixels it
+// covers, three quarters near and a quarter far each way.
+void componentRow(const Planes& planes, std::size_t c, int ratioH, int ratioV, int y, int width, std::uint8_t* out)
+{
+    if (ratioH == 2 && ratioV == 2) {
+        const int py = y / 2;
+        const int ny = std::clamp(py + ((y & 1) != 0 ? 1 : -1), 0, planes.height(c) - 1);
+        const std::uint8_t* near = planes.row(c, py);
+        const std::uint8_t* far = planes.row(c, ny);
+        const int last = planes.width(c) - 1;
+        for (int x = 0; x < width; ++x) {
+            const int px = x / 2;
+            const int nx = std::clamp(px + ((x & 1) != 0 ? 1 : -1), 0, last);
+            out[x] = static_cast<std::uint8_t>((9 * near[px] + 3 * near[nx] + 3 * far[px] + far[nx] + 8) >> 4);
+        }
+        return;
+    }
+    const std::uint8_t* in = planes.row(c, y / ratioV);
+    if (ratioH == 1) {
+        std::memcpy(out, in, static_cast<std::size_t>(width));
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        out[x] = in[x / 2];
+    }
+}
+
+// YCbCr to RGB in 16-bit fixed point, rounded as libjpeg rounds it.
+struct ColourTables {
+    std::array<int, 256> crRed{};
+    std::array<int, 256> cbBlue{};
+    std::array<std::int32_t, 256> crGreen{};
+    std::array<std::int32_t, 256> cbGreen{};
+
+    ColourTables()
+    {
+        constexpr std::int32_t kHalf = 1 << 15;
+        auto fix = [](double x) { return static_cast<std::int32_t>(x * 65536.0 + 0.5); };
+        for (int i = 0; i < 256; ++i) {
+            const std::int32_t x = i - 128;
+            crRed[static_cast<std::size_t>(i)] = (fix(1.40200) * x + kHalf) >> 16;
+            cbBlue[static_cast<std::size_t>(i)] = (fix(1.77200) * x + kHalf) >> 16;
+            crGreen[static_cast<std::size_t>(i)] = -fix(0.71414) * x;
+            cbGreen[static_cast<std::size_t>(i)] = -fix(0.34414) * x + kHalf;
+        }
+    }
+};
+
+inline std::uint32_t clampedRgb(int r, int g, int b)
+{
+    return 0xFF000000u | static_cast<std::uint32_t>(std::clamp(r, 0, 255)) << 16
+           | static_cast<std::uint32_t>(std::clamp(g, 0, 255)) << 8 | static_cast<std::uint32_t>(std::clamp(b, 0, 255));
+}
+
+void emitRows(const Layout& layout, const jpeg_decompress_struct& cinfo, const Planes& planes, const RowSink& rows)
+{
+    const int width = static_cast<int>((cinfo.image_width + 7) / 8);
+    const int height = static_cast<int>((cinfo.image_height + 7) / 8);
+    const auto components = static_cast<std::size_t>(layout.components);
+    std::array<std::vector<std::uint8_t>, 3> samples;
+    for (std::size_t c = 0; c < components; ++c) {
+        samples[c].resize(static_cast<std::size_t>(width));
+    }
+    static const ColourTables colour;
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (std::size_t c = 0; c < components; ++c) {
+            componentRow(planes, c, layout.maxH / layout.component[c].h, layout.maxV / layout.component[c].v, y, width,
+                         samples[c].data());
+        }
+        const std::uint8_t* luma = samples[0].data();
+        if (components == 1) {
+            for (int x = 0; x < width; ++x) {
+                row[static_cast<std::size_t>(x)] = clampedRgb(luma[x], luma[x], luma[x]);
+            }
+        } else {
+            const std::uint8_t* cb = samples[1].data();
+            const std::uint8_t* cr = samples[2].data();
+            for (int x = 0; x < width; ++x) {
+                const int l = luma[x];
+                row[static_cast<std::size_t>(x)] = clampedRgb(
+                    l + colour.crRed[cr[x]], l + ((colour.cbGreen[cb[x]] + colour.crGreen[cr[x]]) >> 16), l + colour.cbBlue[cb[x]]);
+            }
+        }
+        rows(y, row.data());
+    }
+}
+
+} // namespace
+
+Outcome decode(const jpeg_decompress_struct& cinfo, const unsigned char* data, std::size_t size,
+               const RowSink& rows, const Options& options)
+{
+    if (cinfo.src == nullptr || cinfo.src->next_input_byte == nullptr) {
+        return Outcome::NotTaken;
+    }
+    const std::unique_ptr<Layout> layout = layoutOf(cinfo);
+    if (!layout) {
+        return Outcome::NotTaken;
+    }
+    const auto begin = static_cast<std::size_t>(cinfo.src->next_input_byte - data);
+    const std::size_t end = begin <= size ? entropyEnd(data, begin, size) : 0;
+    const std::size_t length = end - begin;
+    // Places are kept in 32 bits; the values kept are two bytes a block and
+    // one for its sample.
+    const auto kept = static_cast<std::int64_t>(layout->total) * (layout->blocksPerMcu * 3 + 4);
+    if (begin > size || length >= (std::size_t{1} << 28) || kept > options.memoryLimit) {
+        return Outcome::NotTaken;
+    }
+    int count = options.parts > 0 ? options.parts
+                                  : static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxParts));
+    count = static_cast<int>(std::max<std::size_t>(
+        1, std::min<std::size_t>(static_cast<std::size_t>(count), length / std::max<std::size_t>(1, options.minPartBytes))));
+    std::vector<Part> parts(static_cast<std::size_t>(count));
+    const auto blocks = static_cast<std::size_t>(layout->blocksPerMcu);
+    try {
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            Part& part = parts[i];
+            part.first = i == 0;
+            part.begin = begin + length * i / parts.size();
+            // Not inside a stuffed 0xFF 0x00.
+            if (!part.first && data[part.begin - 1] == 0xFF) {
+                ++part.begin;
+            }
+            const std::size_t next = begin + length * (i + 1) / parts.size();
+            part.limit = i + 1 < parts.size() ? static_cast<std::uint64_t>(next) * 8 : ~std::uint64_t{0};
+            const std::size_t expected = layout->total / parts.size() + 64;
+            if (!part.first) {
+                part.starts.reserve(expected);
+            }
+            part.dc.reserve(expected * blocks);
+        }
+    } catch (const std::bad_alloc&) {
+        return Outcome::NotTaken;
+    }
+    auto walk = [&](Part& part) {
+        try {
+            walkPart(part, *layout, data, end, options);
+        } catch (const std::bad_alloc&) {
+            part.failed = true;
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            helpers.emplace_back([&walk, &parts, i] { walk(parts[i]); });
+        }
+        walk(parts[0]);
+    }
+    if (isCancelled(options)) {
+        return Outcome::Cancelled;
+    }
+    try {
+        Planes planes(*layout);
+        if (!stitch(parts, *layout, planes)) {
+            return Outcome::NotTaken;
+        }
+        parts.clear();
+        emitRows(*layout, cinfo, planes, rows);
+    } catch (const std::bad_alloc&) {
+        return Outcome::NotTaken;
+    }
+    return Outcome::Decoded;
+}
+
+} // namespace jpegeighth

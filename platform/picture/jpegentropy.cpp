@@ -1,0 +1,254 @@
+#include "platform/picture/jpegentropy.h"
+
+#include <cstring>
+
+namespace jpegentropy {
+
+namespace {
+
+constexpr int kSkipBits = 12;
+constexpr std::uint16_t kSkipEnd = 1u << 10;
+
+std::uint16_t skipEntryFor(int codeLength, int symbol)
+{
+    const int extra = symbol & 15;
+    const int run = symbol >> 4;
+    if (extra == 0) {
+        // 0xF0 steps over sixteen zeros; any other run with no bits ends the block.
+        return run == 15 ? static_cast<std::uint16_t>(codeLength | (16 << 5))
+                         : static_cast<std::uint16_t>(codeLength | kSkipEnd);
+    }
+    if (codeLength + extra > kSkipBits) {
+        return 0;
+    }
+    return static_cast<std::uint16_t>((codeLength + extra) | ((run + 1) << 5));
+}
+
+// A difference of `size` bits as the JPEG codes it: the upper half of the
+// range is positive, the lower half negative.
+int extend(std::uint32_t value, int size)
+{
+    const auto half = static_cast<std::uint32_t>(1) << (size - 1);
+    return value < half ? static_cast<int>(value) - (1 << size) + 1 : static_cast<int>(value);
+}
+
+} // namespace
+
+bool HuffmanTable::build(const HuffmanSpec& spec, bool dc)
+{
+    m_fast.fill(0);
+    m_skip.fill(0);
+    m_symbols = spec.symbols;
+    int total = 0;
+    for (int length = 1; length <= 16; ++length) {
+        total += spec.counts[static_cast<std::size_t>(length)];
+    }
+    if (total > 256) {
+        return false;
+    }
+    if (dc) {
+        for (int i = 0; i < total; ++i) {
+            if (spec.symbols[static_cast<std::size_t>(i)] > 15) {
+                return false;
+            }
+        }
+    }
+    std::int32_t code = 0;
+    int index = 0;
+    for (int length = 1; length <= 16; ++length) {
+        const int count = spec.counts[static_cast<std::size_t>(length)];
+        m_valueOffset[static_cast<std::size_t>(length)] = index - code;
+        m_maxCode[static_cast<std::size_t>(length)] = count > 0 ? code + count - 1 : -1;
+        for (int i = 0; i < count; ++i, ++index, ++code) {
+            if (length <= kFastBits) {
+                const int shift = kFastBits - length;
+                const auto entry = static_cast<std::uint16_t>(length << 8 | m_symbols[static_cast<std::size_t>(index)]);
+                for (int fill = 0; fill < (1 << shift); ++fill) {
+                    m_fast[static_cast<std::size_t>((code << shift) | fill)] = entry;
+                }
+            }
+        }
+        // As libjpeg: a code of all ones is never used, so the codes of one
+        // length must stay below it.
+        if (count > 0 && code >= (static_cast<std::int32_t>(1) << length)) {
+            return false;
+        }
+        code <<= 1;
+    }
+    m_maxCode[17] = 0x7FFFFFFF;
+    if (!dc) {
+        for (std::uint32_t bits = 0; bits < (1u << kSkipBits); ++bits) {
+            int length = 0;
+            const int symbol = decode(bits << (16 - kSkipBits), length);
+            if (length > 0 && length <= kSkipBits) {
+                m_skip[bits] = skipEntryFor(length, symbol);
+            }
+        }
+    }
+    return true;
+}
+
+int HuffmanTable::decode(std::uint32_t peek16, int& length) const
+{
+    const std::uint16_t fast = m_fast[peek16 >> (16 - kFastBits)];
+    if (fast != 0) {
+        length = fast >> 8;
+        return fast & 0xFF;
+    }
+    for (int l = kFastBits + 1; l <= 16; ++l) {
+        const auto code = static_cast<std::int32_t>(peek16 >> (16 - l));
+        if (code <= m_maxCode[static_cast<std::size_t>(l)]) {
+            const std::int32_t at = m_valueOffset[static_cast<std::size_t>(l)] + code;
+            if (at < 0 || at > 255) {
+                break;
+            }
+            length = l;
+            return m_symbols[static_cast<std::size_t>(at)];
+        }
+    }
+    length = 0;
+    return 0;
+}
+
+BitReader::BitReader(const std::uint8_t* data, std::size_t begin, std::size_t end)
+    : m_data(data)
+    , m_begin(begin)
+    , m_pos(begin)
+    , m_end(end)
+{
+}
+
+void BitReader::refill()
+{
+    while (m_bits <= 56 && !m_ended) {
+        if (m_pos + 8 <= m_end) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, m_data + m_pos, sizeof word);
+            word = __builtin_bswap64(word);
+            const std::uint64_t inverted = ~word;
+            // No byte of 0xFF among the eight: take as many as fit at once.
+            if (((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) == 0) {
+                const int bytes = (64 - m_bits) >> 3;
+                m_acc |= (word >> (64 - 8 * bytes)) << (64 - m_bits - 8 * bytes);
+                m_bits += 8 * bytes;
+                m_pos += static_cast<std::size_t>(bytes);
+                continue;
+            }
+        }
+        if (m_pos >= m_end) {
+            m_ended = true;
+            break;
+        }
+        const std::uint8_t byte = m_data[m_pos];
+        if (byte == 0xFF) {
+            std::size_t next = m_pos + 1;
+            while (next < m_end && m_data[next] == 0xFF) {
+                ++next;
+            }
+            if (next >= m_end || m_data[next] != 0x00) {
+                m_ended = true;   // a marker
+                break;
+            }
+            m_pos = next + 1;
+        } else {
+            ++m_pos;
+        }
+        m_acc |= static_cast<std::uint64_t>(byte) << (56 - m_bits);
+        m_bits += 8;
+    }
+}
+
+std::uint64_t BitReader::position() const
+{
+    // The bits not yet taken are the last ones loaded: walk back over the
+    // bytes that hold them, a stuffed 0xFF 0x00 (and fill before it) being one.
+    const int partial = m_bits & 7;
+    const int back = (m_bits >> 3) + (partial != 0 ? 1 : 0);
+    std::size_t at = m_pos;
+    for (int i = 0; i < back && at > m_begin; ++i) {
+        --at;
+        if (m_data[at] == 0x00 && at > m_begin && m_data[at - 1] == 0xFF) {
+            --at;
+            while (at > m_begin && m_data[at - 1] == 0xFF) {
+                --at;
+            }
+        }
+    }
+    return static_cast<std::uint64_t>(at) * 8 + static_cast<std::uint64_t>(partial != 0 ? 8 - partial : 0);
+}
+
+bool BitReader::readMcu(const BlockTables* tables, int blocks, int* dcDifferences)
+{
+    // The bits live in locals for the loop, out of reach of the stores.
+    std::uint64_t acc = m_acc;
+    int bits = m_bits;
+    auto fill = [&] {
+        if (bits < 32) {
+            m_acc = acc;
+            m_bits = bits;
+            refill();
+            acc = m_acc;
+            bits = m_bits;
+        }
+    };
+    auto done = [&](bool ok) {
+        m_acc = acc;
+        m_bits = bits;
+        return ok;
+    };
+    int length = 0;
+    for (int b = 0; b < blocks; ++b) {
+        const HuffmanTable& dc = *tables[b].dc;
+        const HuffmanTable& ac = *tables[b].ac;
+        fill();
+        const int size = dc.decode(static_cast<std::uint32_t>(acc >> 48), length);
+        if (length == 0 || length + size > bits) {
+            return done(false);
+        }
+        acc <<= length;
+        bits -= length;
+        int difference = 0;
+        if (size > 0) {
+            difference = extend(static_cast<std::uint32_t>(acc >> (64 - size)), size);
+            acc <<= size;
+            bits -= size;
+        }
+        dcDifferences[b] = difference;
+        for (int k = 1; k < 64;) {
+            fill();
+            const std::uint16_t entry = ac.skipEntry(static_cast<std::uint32_t>(acc >> (64 - kSkipBits)));
+            if (entry != 0) {
+                const int taken = entry & 31;
+                if (taken > bits) {
+                    return done(false);
+                }
+                acc <<= taken;
+                bits -= taken;
+                if ((entry & kSkipEnd) != 0) {
+                    break;
+                }
+                k += (entry >> 5) & 31;
+                continue;
+            }
+            const int symbol = ac.decode(static_cast<std::uint32_t>(acc >> 48), length);
+            const int extra = symbol & 15;
+            if (length == 0 || length + extra > bits) {
+                return done(false);
+            }
+            acc <<= length;
+            acc <<= extra;
+            bits -= length + extra;
+            const int run = symbol >> 4;
+            if (extra != 0) {
+                k += run + 1;
+            } else if (run == 15) {
+                k += 16;
+            } else {
+                break;
+            }
+        }
+    }
+    return done(true);
+}
+
+} // namespace jpegentropy
