@@ -54,7 +54,12 @@ void EarlyDecode::run()
     // The window's thread and the X server answering it come first: the
     // picture is needed only once the window is built, and a thread of its
     // own nice level still has a core whenever the window's thread waits.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    // A large picture takes longer to decode than the window to build: it
+    // is what the first frame waits for, and runs as the window's thread does.
+    const std::optional<FileStamp> stamp = idOf(m_path);
+    if (!stamp || stamp->size < kDecodeOutlastsTheWindow) {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    }
     decode();
     std::optional<Aim> aim;
     {

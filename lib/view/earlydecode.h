@@ -24,6 +24,10 @@ public:
     EarlyDecode(const EarlyDecode&) = delete;
     EarlyDecode& operator=(const EarlyDecode&) = delete;
 
+    // Files from this size on take longer to decode than the window takes
+    // to be built.
+    static constexpr qint64 kDecodeOutlastsTheWindow = 4 << 20;
+
     // Whether a file name is worth decoding early: a picture of pixels (a
     // metafile is better drawn at the size shown).
     static bool suits(const QString& path);

@@ -3,6 +3,7 @@
 #include "platform/picture/jpegentropy.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -140,8 +141,22 @@ struct alignas(64) Part {   // a cache line of its own: each thread writes its p
     std::vector<std::int16_t> dc;        // 16 bits as libjpeg keeps them; sums wrap as there
     std::vector<std::size_t> runStarts;
     BitReader reader;                    // at the MCU after the last one read
+    std::int64_t drift = 0;              // the sum of every DC difference's size
     bool failed = false;                 // ran out of memory
 };
+
+// libjpeg refuses a picture whose DC prediction leaves 32 bits; the sizes of
+// all differences read bound the prediction far below that for any photo.
+constexpr std::int64_t kDriftLimit = (std::int64_t{1} << 31) - (std::int64_t{1} << 16);
+
+std::int64_t driftOf(const std::array<int, kMaxBlocks>& differences, std::size_t blocks)
+{
+    std::int64_t sum = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        sum += std::abs(differences[b]);
+    }
+    return sum;
+}
 
 using Predictions = std::array<std::uint16_t, 3>;
 
@@ -205,6 +220,7 @@ void walkPart(Part& part, const Layout& layout, const unsigned char* data, std::
         if (!part.first) {
             part.starts.push_back(static_cast<std::uint32_t>(at - origin));
         }
+        part.drift += driftOf(differences, blocks);
         for (std::size_t b = 0; b < blocks; ++b) {
             std::uint16_t& p = predictions[static_cast<std::size_t>(layout.blockComponent[b])];
             p = static_cast<std::uint16_t>(p + static_cast<std::uint16_t>(differences[b]));
@@ -216,25 +232,29 @@ void walkPart(Part& part, const Layout& layout, const unsigned char* data, std::
     part.count = count;
 }
 
-// Where the entropy-coded data ends: its first marker.
-std::size_t entropyEnd(const unsigned char* data, std::size_t begin, std::size_t size)
+// Where the entropy-coded data ends: its first marker. None when the data
+// ends first, which libjpeg would report.
+std::optional<std::size_t> entropyEnd(const unsigned char* data, std::size_t begin, std::size_t size)
 {
     std::size_t at = begin;
     while (at < size) {
         const auto* ff = static_cast<const unsigned char*>(std::memchr(data + at, 0xFF, size - at));
         if (ff == nullptr) {
-            return size;
+            return std::nullopt;
         }
         std::size_t next = static_cast<std::size_t>(ff - data) + 1;
         while (next < size && data[next] == 0xFF) {
             ++next;
         }
-        if (next >= size || data[next] != 0x00) {
+        if (next >= size) {
+            return std::nullopt;
+        }
+        if (data[next] != 0x00) {
             return static_cast<std::size_t>(ff - data);
         }
         at = next + 1;
     }
-    return size;
+    return std::nullopt;
 }
 
 // libjpeg's inverse DCT at 1x1: the block's mean, from a quantizer held in
@@ -309,8 +329,9 @@ private:
 // Joins the parts into the planes in MCU order: each part's MCUs count from
 // the first place that the true reading before it went through too. False
 // when the data does not hold the picture whole.
-bool stitch(std::vector<Part>& parts, const Layout& layout, Planes& planes)
+bool stitch(std::vector<Part>& parts, const Layout& layout, Planes& planes, int& met)
 {
+    std::int64_t drift = 0;
     const auto blocks = static_cast<std::size_t>(layout.blocksPerMcu);
     std::size_t done = 0;
     Predictions predictions{};
@@ -322,6 +343,7 @@ bool stitch(std::vector<Part>& parts, const Layout& layout, Planes& planes)
         if (!reader.readMcu(layout.tables.data(), layout.blocksPerMcu, differences.data())) {
             return false;
         }
+        drift += driftOf(differences, blocks);
         for (std::size_t b = 0; b < blocks; ++b) {
             std::uint16_t& p = predictions[static_cast<std::size_t>(layout.blockComponent[b])];
             p = static_cast<std::uint16_t>(p + static_cast<std::uint16_t>(differences[b]));
@@ -331,13 +353,19 @@ bool stitch(std::vector<Part>& parts, const Layout& layout, Planes& planes)
         ++done;
         return true;
     };
+    for (const Part& part : parts) {
+        drift += part.drift;
+    }
+    if (drift >= kDriftLimit) {
+        return false;
+    }
     for (Part& part : parts) {
         if (part.failed) {
             return false;
         }
-        std::optional<std::size_t> met;
+        std::optional<std::size_t> meeting;
         if (part.first) {
-            met = 0;
+            meeting = 0;
         } else {
             const std::uint64_t origin = static_cast<std::uint64_t>(part.begin) * 8;
             std::size_t next = 0;
@@ -348,7 +376,8 @@ bool stitch(std::vector<Part>& parts, const Layout& layout, Planes& planes)
                     ++next;
                 }
                 if (next < part.starts.size() && origin + part.starts[next] == at) {
-                    met = next;
+                    meeting = next;
+                    ++met;
                     break;
                 }
                 if (next == part.starts.size() && at >= part.limit) {
@@ -360,12 +389,12 @@ bool stitch(std::vector<Part>& parts, const Layout& layout, Planes& planes)
             }
         }
         if (done >= layout.total) {
-            return true;
+            return drift < kDriftLimit;
         }
-        if (!met) {
+        if (!meeting) {
             continue;
         }
-        const Predictions theirs = predictionsAt(part, layout, *met);
+        const Predictions theirs = predictionsAt(part, layout, *meeting);
         Predictions offset{};
         for (std::size_t c = 0; c < 3; ++c) {
             offset[c] = static_cast<std::uint16_t>(predictions[c] - theirs[c]);
@@ -374,15 +403,15 @@ bool stitch(std::vector<Part>& parts, const Layout& layout, Planes& planes)
         // is its first run.
         const std::size_t run =
             part.first ? 0
-                       : static_cast<std::size_t>(std::upper_bound(part.runStarts.begin(), part.runStarts.end(), *met)
+                       : static_cast<std::size_t>(std::upper_bound(part.runStarts.begin(), part.runStarts.end(), *meeting)
                                                   - part.runStarts.begin() - 1);
         const bool lastRun = run + 1 == part.runStarts.size();
         const std::size_t runEnd = lastRun ? part.count : part.runStarts[run + 1];
-        for (std::size_t i = *met; i < runEnd && done < layout.total; ++i, ++done) {
+        for (std::size_t i = *meeting; i < runEnd && done < layout.total; ++i, ++done) {
             planes.putNext(part.dc.data() + i * blocks, offset);
         }
         if (done >= layout.total) {
-            return true;
+            return drift < kDriftLimit;
         }
         if (!lastRun) {
             return false;   // the true reading fails where that run did
@@ -398,7 +427,7 @@ bool stitch(std::vector<Part>& parts, const Layout& layout, Planes& planes)
             return false;
         }
     }
-    return true;
+    return drift < kDriftLimit;
 }
 
 // One component's samples along an output row. Halved one way, libjpeg
@@ -503,12 +532,16 @@ Outcome decode(const jpeg_decompress_struct& cinfo, const unsigned char* data, s
         return Outcome::NotTaken;
     }
     const auto begin = static_cast<std::size_t>(cinfo.src->next_input_byte - data);
-    const std::size_t end = begin <= size ? entropyEnd(data, begin, size) : 0;
+    const std::optional<std::size_t> found = begin <= size ? entropyEnd(data, begin, size) : std::nullopt;
+    if (!found) {
+        return Outcome::NotTaken;
+    }
+    const std::size_t end = *found;
     const std::size_t length = end - begin;
     // Places are kept in 32 bits; the values kept are two bytes a block and
     // one for its sample.
     const auto kept = static_cast<std::int64_t>(layout->total) * (layout->blocksPerMcu * 3 + 4);
-    if (begin > size || length >= (std::size_t{1} << 28) || kept > options.memoryLimit) {
+    if (length >= (std::size_t{1} << 28) || kept > options.memoryLimit) {
         return Outcome::NotTaken;
     }
     int count = options.parts > 0 ? options.parts
@@ -556,8 +589,12 @@ Outcome decode(const jpeg_decompress_struct& cinfo, const unsigned char* data, s
     }
     try {
         Planes planes(*layout);
-        if (!stitch(parts, *layout, planes)) {
+        int met = 0;
+        if (!stitch(parts, *layout, planes, met)) {
             return Outcome::NotTaken;
+        }
+        if (options.partsMet != nullptr) {
+            *options.partsMet = met;
         }
         parts.clear();
         emitRows(*layout, cinfo, planes, rows);

@@ -24,6 +24,7 @@ struct Options {
     std::size_t minPartBytes = 512 * 1024;   // smaller parts are not worth a thread
     std::int64_t memoryLimit = 1LL << 30;    // for the coefficients kept
     const std::atomic<bool>* cancel = nullptr;
+    int* partsMet = nullptr;                 // set: how many parts the reading before met
 };
 
 enum class Outcome {

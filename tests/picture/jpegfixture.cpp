@@ -59,6 +59,11 @@ QByteArray encodeJpeg(const QImage& image, const JpegOptions& options)
         cinfo.comp_info[0].h_samp_factor = 1;
         cinfo.comp_info[0].v_samp_factor = 1;
     }
+    if (!options.greyscale && options.lumaH > 0) {
+        cinfo.comp_info[0].h_samp_factor = options.lumaH;
+        cinfo.comp_info[0].v_samp_factor = options.lumaV;
+    }
+    cinfo.restart_in_rows = options.restartRows;
     if (options.progressive) {
         jpeg_simple_progression(&cinfo);
     }

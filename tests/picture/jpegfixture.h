@@ -13,6 +13,9 @@ struct JpegOptions {
     int orientation = 0;      // EXIF orientation to record; 0: no EXIF block
     bool bigEndianExif = false;
     bool subsample = true;    // 4:2:0 chroma, as cameras write it
+    int lumaH = 0;            // set: the luma's sampling factors, chroma at one
+    int lumaV = 0;
+    int restartRows = 0;      // set: a restart marker every so many MCU rows
 };
 
 QByteArray encodeJpeg(const QImage& image, const JpegOptions& options = {});
