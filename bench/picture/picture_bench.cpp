@@ -6,6 +6,8 @@
 //             the previous picture until the next one is ready
 //   Progressive*: the same picture coded progressively, at natural size, with
 //             and without drawing the coarse passes while it decodes
+//   Small*:   shown fitted into the first run's pane (464 x 336), which both
+//             decode at one eighth; /0 the 4:2:0 photo, /1 the same in 4:4:4
 #include "jpegfixture.h"
 
 #include "platform/picture/picturedecoder.h"
@@ -25,7 +27,7 @@ namespace {
 
 const QSize kPane(1280, 800);
 
-QString makeOnce(const QString& name, bool mirrored, bool progressive)
+QString makeOnce(const QString& name, bool mirrored, bool progressive, bool subsample = true)
 {
     const QString dir = QStringLiteral(VELMORA_BINARY_DIR "/bench");
     QDir().mkpath(dir);
@@ -37,7 +39,7 @@ QString makeOnce(const QString& name, bool mirrored, bool progressive)
         }
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly)
-            || file.write(fixture::encodeJpeg(photo, {.quality = 90, .progressive = progressive})) <= 0) {
+            || file.write(fixture::encodeJpeg(photo, {.quality = 90, .progressive = progressive, .subsample = subsample})) <= 0) {
             std::abort();
         }
     }
@@ -82,6 +84,43 @@ void fittedQtReader(benchmark::State& state)
         QImageReader reader(pictures()[0]);
         const QImage full = reader.read();
         shown = full.scaled(kPane, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+    state.counters["width"] = shown.width();
+}
+
+const QSize kFirstPane(464, 336);
+
+const QString& smallPicture(bool full)
+{
+    static const QString subsampled = pictures()[0];
+    static const QString fullChroma = makeOnce("picture_24mp_444.jpg", false, false, false);
+    return full ? fullChroma : subsampled;
+}
+
+void smallOurs(benchmark::State& state)
+{
+    PictureDecoder decoder;
+    QImage shown;
+    for (auto _ : state) {
+        if (!decoder.open(smallPicture(state.range(0) != 0)).ok()) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        shown = decoder.decode(decoder.naturalSize().scaled(kFirstPane, Qt::KeepAspectRatio)).image;
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+    state.counters["width"] = shown.width();
+}
+
+// As the smallest Qt program showing a photo does it.
+void smallQtReader(benchmark::State& state)
+{
+    QImage shown;
+    for (auto _ : state) {
+        QImageReader reader(smallPicture(state.range(0) != 0));
+        reader.setScaledSize(reader.size().scaled(kFirstPane, Qt::KeepAspectRatio));
+        shown = reader.read();
         benchmark::DoNotOptimize(shown.constBits());
     }
     state.counters["width"] = shown.width();
@@ -138,6 +177,8 @@ void progressive(benchmark::State& state)
 // Even iteration counts, so that both files are shown equally often.
 BENCHMARK(fittedOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(fittedQtReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(smallOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(smallQtReader)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(naturalOurs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(naturalQtReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(progressive)->ArgName("drawing")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
