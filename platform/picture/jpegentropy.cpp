@@ -7,7 +7,10 @@ namespace jpegentropy {
 namespace {
 
 constexpr int kSkipBits = 12;
-constexpr std::uint16_t kSkipEnd = 1u << 10;
+// An entry's bits taken lie in its low six bits, where a shift reads its
+// count: the entry shifts the bits with no mask on the way.
+constexpr int kStepShift = 6;
+constexpr std::uint16_t kSkipEnd = 1u << 11;
 
 std::uint16_t skipEntryFor(int codeLength, int symbol)
 {
@@ -15,13 +18,13 @@ std::uint16_t skipEntryFor(int codeLength, int symbol)
     const int run = symbol >> 4;
     if (extra == 0) {
         // 0xF0 steps over sixteen zeros; any other run with no bits ends the block.
-        return run == 15 ? static_cast<std::uint16_t>(codeLength | (16 << 5))
+        return run == 15 ? static_cast<std::uint16_t>(codeLength | (16 << kStepShift))
                          : static_cast<std::uint16_t>(codeLength | kSkipEnd);
     }
     if (codeLength + extra > kSkipBits) {
         return 0;
     }
-    return static_cast<std::uint16_t>((codeLength + extra) | ((run + 1) << 5));
+    return static_cast<std::uint16_t>((codeLength + extra) | ((run + 1) << kStepShift));
 }
 
 // A difference of `size` bits as the JPEG codes it: the upper half of the
@@ -218,7 +221,7 @@ bool BitReader::readMcu(const BlockTables* tables, int blocks, int* dcDifference
             fill();
             const std::uint16_t entry = ac.skipEntry(static_cast<std::uint32_t>(acc >> (64 - kSkipBits)));
             if (entry != 0) {
-                const int taken = entry & 31;
+                const int taken = entry & 63;
                 if (taken > bits) {
                     return done(false);
                 }
@@ -227,7 +230,7 @@ bool BitReader::readMcu(const BlockTables* tables, int blocks, int* dcDifference
                 if ((entry & kSkipEnd) != 0) {
                     break;
                 }
-                k += (entry >> 5) & 31;
+                k += (entry >> kStepShift) & 31;
                 continue;
             }
             const int symbol = ac.decode(static_cast<std::uint32_t>(acc >> 48), length);

@@ -31,8 +31,8 @@ public:
     int decode(std::uint32_t peek16, int& length) const;
 
     // AC only: for 12 bits, a code and its extra bits when both lie within
-    // them: the bits taken (low 5 bits), the step in coefficients (next 5)
-    // and the end of block (bit 10). 0 when they do not lie within them.
+    // them: the bits taken (low 6 bits), the step in coefficients (next 5)
+    // and the end of block (bit 11). 0 when they do not lie within them.
     std::uint16_t skipEntry(std::uint32_t peek12) const { return m_skip[peek12]; }
 
 private:
