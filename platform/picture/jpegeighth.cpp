@@ -111,7 +111,7 @@ std::unique_ptr<Layout> layoutOf(const jpeg_decompress_struct& cinfo)
 // their run, and (after the first part) the place where each MCU began. A
 // run ends where a code failed; the next begins past it.
 struct alignas(64) Part {   // a cache line of its own: each thread writes its part
-    std::size_t begin = 0;
+    std::uint64_t begin = 0;
     std::uint64_t limit = 0;             // stops at the first MCU at or past this bit
     bool first = false;                  // starts where the data does
     std::size_t count = 0;               // MCUs read
@@ -120,7 +120,23 @@ struct alignas(64) Part {   // a cache line of its own: each thread writes its p
     std::vector<std::size_t> runStarts;
     BitReader reader;                    // at the MCU after the last one read
     std::int64_t drift = 0;              // the sum of every DC difference's size
+    bool markerAfter = false;            // the data after its last MCU reaches a marker
     bool failed = false;                 // ran out of memory
+};
+
+// The JPEG's bytes: all in memory, or a file read as the parts go.
+struct Input {
+    const unsigned char* data = nullptr;
+    int file = -1;
+    std::uint64_t end = 0;   // of the entropy-coded data, or of the file
+
+    BitReader readerAt(std::uint64_t begin) const
+    {
+        return data != nullptr ? BitReader(data, static_cast<std::size_t>(begin), static_cast<std::size_t>(end))
+                               : BitReader(file, begin, end);
+    }
+    // Whether a part starting at `at` would start inside a stuffed 0xFF 0x00.
+    bool afterFF(std::uint64_t at) const { return data != nullptr && at > 0 && at < end && data[at - 1] == 0xFF; }
 };
 
 // libjpeg refuses a picture whose DC prediction leaves 32 bits; the sizes of
@@ -157,11 +173,11 @@ Predictions predictionsAt(const Part& part, const Layout& layout, std::size_t in
     return predictions;
 }
 
-void walkPart(Part& part, const Layout& layout, const unsigned char* data, std::size_t end, const Options& options)
+void walkPart(Part& part, const Layout& layout, const Input& input, const Options& options)
 {
     const auto blocks = static_cast<std::size_t>(layout.blocksPerMcu);
-    const std::uint64_t origin = static_cast<std::uint64_t>(part.begin) * 8;
-    BitReader reader(data, part.begin, end);
+    const std::uint64_t origin = part.begin * 8;
+    BitReader reader = input.readerAt(part.begin);
     std::size_t count = 0;
     part.runStarts.push_back(0);
     Predictions predictions{};
@@ -181,20 +197,21 @@ void walkPart(Part& part, const Layout& layout, const unsigned char* data, std::
                 break;   // the data fails or ends inside this MCU
             }
             // A false start: begin again past what it read.
-            std::size_t next = reader.loadedTo();
-            if (next < end && data[next - 1] == 0xFF) {
+            std::uint64_t next = reader.loadedTo();
+            if (input.afterFF(next)) {
                 ++next;
             }
-            if (next >= end) {
+            if (next >= input.end) {
                 break;
             }
-            reader = BitReader(data, next, end);
+            reader = input.readerAt(next);
             part.runStarts.push_back(count);
             predictions.fill(0);
             continue;
         }
         if (!part.first) {
-            part.starts.push_back(static_cast<std::uint32_t>(at - origin));
+            // A place whose bytes were let go is one no reading meets.
+            part.starts.push_back(at == BitReader::kLost ? UINT32_MAX : static_cast<std::uint32_t>(at - origin));
         }
         part.drift += driftOf(differences, blocks);
         for (std::size_t b = 0; b < blocks; ++b) {
@@ -204,7 +221,9 @@ void walkPart(Part& part, const Layout& layout, const unsigned char* data, std::
         }
         ++count;
     }
-    part.reader = reader;
+    reader.fill();
+    part.markerAfter = !reader.endedWithoutMarker();
+    part.reader = std::move(reader);
     part.count = count;
 }
 
@@ -280,15 +299,15 @@ bool stitch(std::vector<Part>& parts, const Layout& layout, Planes& planes, int&
             while (done < layout.total) {
                 reader.fill();
                 const std::uint64_t at = reader.position();
-                while (next < part.starts.size() && origin + part.starts[next] < at) {
+                while (at != BitReader::kLost && next < part.starts.size() && origin + part.starts[next] < at) {
                     ++next;
                 }
-                if (next < part.starts.size() && origin + part.starts[next] == at) {
+                if (at != BitReader::kLost && next < part.starts.size() && origin + part.starts[next] == at) {
                     meeting = next;
                     ++met;
                     break;
                 }
-                if (next == part.starts.size() && at >= part.limit) {
+                if (next == part.starts.size() && at != BitReader::kLost && at >= part.limit) {
                     break;   // never met: this reading went through the part itself
                 }
                 if (!readOne()) {
@@ -328,7 +347,7 @@ bool stitch(std::vector<Part>& parts, const Layout& layout, Planes& planes, int&
         for (std::size_t c = 0; c < 3; ++c) {
             predictions[c] = static_cast<std::uint16_t>(atEnd[c] + offset[c]);
         }
-        reader = part.reader;
+        reader = std::move(part.reader);
     }
     while (done < layout.total) {
         if (!readOne()) {
@@ -341,47 +360,37 @@ bool stitch(std::vector<Part>& parts, const Layout& layout, Planes& planes, int&
 
 } // namespace
 
-Outcome decode(const jpeg_decompress_struct& cinfo, const unsigned char* data, std::size_t size,
-               const RowSink& rows, const Options& options)
+namespace {
+
+// The parts share out [begin, split): where the coded data ends if known.
+Outcome run(const jpeg_decompress_struct& cinfo, const Layout& layout, const Input& input, std::uint64_t begin,
+            std::uint64_t split, const RowSink& rows, const Options& options)
 {
-    if (cinfo.src == nullptr || cinfo.src->next_input_byte == nullptr) {
-        return Outcome::NotTaken;
-    }
-    const std::unique_ptr<Layout> layout = layoutOf(cinfo);
-    if (!layout) {
-        return Outcome::NotTaken;
-    }
-    const auto begin = static_cast<std::size_t>(cinfo.src->next_input_byte - data);
-    const std::optional<std::size_t> found = begin <= size ? entropyEnd(data, begin, size) : std::nullopt;
-    if (!found) {
-        return Outcome::NotTaken;
-    }
-    const std::size_t end = *found;
-    const std::size_t length = end - begin;
+    const std::uint64_t length = split - begin;
     // Places are kept in 32 bits; the values kept are two bytes a block and
     // one for its sample.
-    const auto kept = static_cast<std::int64_t>(layout->total) * (layout->blocksPerMcu * 3 + 4);
-    if (length >= (std::size_t{1} << 28) || kept > options.memoryLimit) {
+    const auto kept = static_cast<std::int64_t>(layout.total) * (layout.blocksPerMcu * 3 + 4);
+    if (begin > split || split > input.end || length >= (std::uint64_t{1} << 28) || kept > options.memoryLimit) {
         return Outcome::NotTaken;
     }
     int count = options.parts > 0 ? options.parts
                                   : static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMaxParts));
-    count = static_cast<int>(std::max<std::size_t>(
-        1, std::min<std::size_t>(static_cast<std::size_t>(count), length / std::max<std::size_t>(1, options.minPartBytes))));
+    count = static_cast<int>(std::max<std::uint64_t>(
+        1, std::min<std::uint64_t>(static_cast<std::uint64_t>(count), length / std::max<std::size_t>(1, options.minPartBytes))));
     std::vector<Part> parts(static_cast<std::size_t>(count));
-    const auto blocks = static_cast<std::size_t>(layout->blocksPerMcu);
+    const auto blocks = static_cast<std::size_t>(layout.blocksPerMcu);
     try {
         for (std::size_t i = 0; i < parts.size(); ++i) {
             Part& part = parts[i];
             part.first = i == 0;
             part.begin = begin + length * i / parts.size();
             // Not inside a stuffed 0xFF 0x00.
-            if (!part.first && data[part.begin - 1] == 0xFF) {
+            if (!part.first && input.afterFF(part.begin)) {
                 ++part.begin;
             }
-            const std::size_t next = begin + length * (i + 1) / parts.size();
-            part.limit = i + 1 < parts.size() ? static_cast<std::uint64_t>(next) * 8 : ~std::uint64_t{0};
-            const std::size_t expected = layout->total / parts.size() + 64;
+            const std::uint64_t next = begin + length * (i + 1) / parts.size();
+            part.limit = i + 1 < parts.size() ? next * 8 : ~std::uint64_t{0};
+            const std::size_t expected = layout.total / parts.size() + 64;
             if (!part.first) {
                 part.starts.reserve(expected);
             }
@@ -392,7 +401,7 @@ Outcome decode(const jpeg_decompress_struct& cinfo, const unsigned char* data, s
     }
     auto walk = [&](Part& part) {
         try {
-            walkPart(part, *layout, data, end, options);
+            walkPart(part, layout, input, options);
         } catch (const std::bad_alloc&) {
             part.failed = true;
         }
@@ -407,22 +416,64 @@ Outcome decode(const jpeg_decompress_struct& cinfo, const unsigned char* data, s
     if (isCancelled(options)) {
         return Outcome::Cancelled;
     }
+    // Data cut short after the picture: libjpeg would warn of it.
+    if (!parts.back().markerAfter) {
+        return Outcome::NotTaken;
+    }
     try {
-        Planes planes(*layout);
+        Planes planes(layout);
         int met = 0;
-        if (!stitch(parts, *layout, planes, met)) {
+        if (!stitch(parts, layout, planes, met)) {
             return Outcome::NotTaken;
         }
         if (options.partsMet != nullptr) {
             *options.partsMet = met;
         }
         parts.clear();
-        emitRows(*layout, static_cast<int>((cinfo.image_width + 7) / 8), static_cast<int>((cinfo.image_height + 7) / 8),
+        emitRows(layout, static_cast<int>((cinfo.image_width + 7) / 8), static_cast<int>((cinfo.image_height + 7) / 8),
                  planes, rows);
     } catch (const std::bad_alloc&) {
         return Outcome::NotTaken;
     }
     return Outcome::Decoded;
+}
+
+// Where the header read ends: the entropy-coded data begins there.
+std::optional<std::uint64_t> scanBegins(const jpeg_decompress_struct& cinfo, const unsigned char* head, std::size_t size)
+{
+    if (cinfo.src == nullptr || cinfo.src->next_input_byte == nullptr || cinfo.src->next_input_byte < head
+        || cinfo.src->next_input_byte > head + size) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(cinfo.src->next_input_byte - head);
+}
+
+} // namespace
+
+Outcome decode(const jpeg_decompress_struct& cinfo, const unsigned char* data, std::size_t size,
+               const RowSink& rows, const Options& options)
+{
+    const std::unique_ptr<Layout> layout = layoutOf(cinfo);
+    const std::optional<std::uint64_t> begin = scanBegins(cinfo, data, size);
+    if (!layout || !begin) {
+        return Outcome::NotTaken;
+    }
+    const std::optional<std::size_t> end = entropyEnd(data, static_cast<std::size_t>(*begin), size);
+    if (!end) {
+        return Outcome::NotTaken;
+    }
+    return run(cinfo, *layout, Input{data, -1, size}, *begin, *end, rows, options);
+}
+
+Outcome decodeFile(const jpeg_decompress_struct& cinfo, const unsigned char* head, std::size_t headSize, int file,
+                   std::uint64_t fileSize, const RowSink& rows, const Options& options)
+{
+    const std::unique_ptr<Layout> layout = layoutOf(cinfo);
+    const std::optional<std::uint64_t> begin = scanBegins(cinfo, head, headSize);
+    if (!layout || !begin || file < 0) {
+        return Outcome::NotTaken;
+    }
+    return run(cinfo, *layout, Input{nullptr, file, fileSize}, *begin, fileSize, rows, options);
 }
 
 } // namespace jpegeighth

@@ -40,4 +40,11 @@ using RowSink = std::function<void(int y, const std::uint32_t* row)>;
 Outcome decode(const jpeg_decompress_struct& cinfo, const unsigned char* data, std::size_t size,
                const RowSink& rows, const Options& options = {});
 
+// The same from a file: cinfo has read the header from head, the file's
+// first bytes, and each part reads the rest from the file as it goes, so that
+// no copy of the whole file is made. The file must not change meanwhile;
+// the caller checks it did not.
+Outcome decodeFile(const jpeg_decompress_struct& cinfo, const unsigned char* head, std::size_t headSize, int file,
+                   std::uint64_t fileSize, const RowSink& rows, const Options& options = {});
+
 } // namespace jpegeighth

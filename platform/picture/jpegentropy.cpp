@@ -1,6 +1,11 @@
 #include "platform/picture/jpegentropy.h"
 
+#include <algorithm>
+
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace jpegentropy {
 
@@ -121,9 +126,60 @@ BitReader::BitReader(const std::uint8_t* data, std::size_t begin, std::size_t en
 {
 }
 
+namespace {
+
+constexpr std::size_t kWindow = 64 * 1024;
+constexpr std::size_t kHistory = 64;   // bytes kept before a window for places
+
+} // namespace
+
+BitReader::BitReader(int file, std::uint64_t begin, std::uint64_t end)
+    : m_file(file)
+    , m_base(begin)
+    , m_fileEnd(end)
+    , m_window(new std::uint8_t[kHistory + kWindow])
+{
+    m_data = m_window.get();
+}
+
+bool BitReader::slide()
+{
+    if (m_file < 0 || m_base + m_end >= m_fileEnd) {
+        return false;
+    }
+    const std::size_t keep = std::min(m_pos, kHistory);
+    std::uint8_t* window = m_window.get();
+    std::memmove(window, window + m_pos - keep, m_end - (m_pos - keep));
+    m_slid = m_slid || m_pos - keep > m_begin;
+    m_base += m_pos - keep;
+    m_end -= m_pos - keep;
+    m_pos = keep;
+    m_begin = 0;
+    const std::size_t room = kHistory + kWindow - m_end;
+    const std::uint64_t left = m_fileEnd - (m_base + m_end);
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room, left));
+    while (want > 0) {
+        const ssize_t got = ::pread(m_file, window + m_end, want, static_cast<off_t>(m_base + m_end));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            m_fileEnd = m_base + m_end;   // what cannot be read ends the data
+            break;
+        }
+        m_end += static_cast<std::size_t>(got);
+        want -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 void BitReader::refill()
 {
     while (m_bits <= 56 && !m_ended) {
+        // A window is moved on while eight bytes and a stuffed byte remain.
+        if (m_file >= 0 && m_pos + 16 > m_end) {
+            slide();
+        }
         if (m_pos + 8 <= m_end) {
             std::uint64_t word = 0;
             std::memcpy(&word, m_data + m_pos, sizeof word);
@@ -148,8 +204,13 @@ void BitReader::refill()
             while (next < m_end && m_data[next] == 0xFF) {
                 ++next;
             }
-            if (next >= m_end || m_data[next] != 0x00) {
-                m_ended = true;   // a marker
+            if (next >= m_end) {
+                m_ended = true;   // the data ends inside fill bytes
+                break;
+            }
+            if (m_data[next] != 0x00) {
+                m_ended = true;
+                m_marker = true;
                 break;
             }
             m_pos = next + 1;
@@ -177,7 +238,11 @@ std::uint64_t BitReader::position() const
             }
         }
     }
-    return static_cast<std::uint64_t>(at) * 8 + static_cast<std::uint64_t>(partial != 0 ? 8 - partial : 0);
+    // A window's first byte may not be where its data byte begins.
+    if (m_slid && at == 0) {
+        return kLost;
+    }
+    return (m_base + at) * 8 + static_cast<std::uint64_t>(partial != 0 ? 8 - partial : 0);
 }
 
 bool BitReader::readMcu(const BlockTables* tables, int blocks, int* dcDifferences)

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <memory>
 
 // Reading a baseline JPEG's entropy-coded data for the first (DC)
 // coefficient of each block: the AC coefficients are only stepped over.
@@ -51,10 +53,16 @@ struct BlockTables {
 
 // The bits of the entropy-coded data from a byte on: 0xFF 0x00 is a byte of
 // 0xFF, fill bytes before a marker are dropped, and a marker ends the data.
+// The data lies in memory, or in a file read a window at a time as the
+// reader goes (no copy of the whole file, whose pages would all be new).
 class BitReader {
 public:
+    // A place no other reader agrees with: the bytes it needs were let go.
+    static constexpr std::uint64_t kLost = std::numeric_limits<std::uint64_t>::max();
+
     BitReader() = default;
     BitReader(const std::uint8_t* data, std::size_t begin, std::size_t end);
+    BitReader(int file, std::uint64_t begin, std::uint64_t end);
 
     // Bits left before the end, as far as loaded: at least 32 unless the end
     // is near.
@@ -78,8 +86,10 @@ public:
     int available() const { return m_bits; }
     // Whether a marker or the end of the data stops the bits.
     bool ended() const { return m_ended; }
+    // Whether the data stops with no marker: libjpeg would warn of that.
+    bool endedWithoutMarker() const { return m_ended && !m_marker; }
     // The first byte not yet loaded.
-    std::size_t loadedTo() const { return m_pos; }
+    std::uint64_t loadedTo() const { return m_base + m_pos; }
 
     // Reads one MCU: each block's DC difference, its AC coefficients
     // stepped over. False when a code is not in its table or the data ends
@@ -88,19 +98,29 @@ public:
 
     // Where the next bit lies: eight times the byte's offset plus the bit
     // within it. Two readers at the same place of the same data agree,
-    // however far each has read ahead.
+    // however far each has read ahead; kLost if the bytes are gone.
     std::uint64_t position() const;
 
 private:
     void refill();
+    // File readers: the next window, keeping the bytes just before it.
+    // False when the file has no more.
+    bool slide();
 
-    const std::uint8_t* m_data = nullptr;
-    std::size_t m_begin = 0;
-    std::size_t m_pos = 0;     // next byte to load
+    const std::uint8_t* m_data = nullptr;   // the data, or the window
+    std::size_t m_begin = 0;   // where this reader began, in m_data (0 once slid)
+    std::size_t m_pos = 0;     // next byte to load, in m_data
     std::size_t m_end = 0;
     std::uint64_t m_acc = 0;   // m_bits valid bits, most significant first, zeros below
     int m_bits = 0;
     bool m_ended = false;      // a marker or the end was reached
+    bool m_marker = false;     // ... a marker
+    // File readers only.
+    int m_file = -1;
+    std::uint64_t m_base = 0;       // the file offset of m_data[0]
+    std::uint64_t m_fileEnd = 0;
+    bool m_slid = false;            // bytes before the window were let go
+    std::unique_ptr<std::uint8_t[]> m_window;
 };
 
 inline bool readMcu(BitReader& bits, const BlockTables* tables, int blocks, int* dcDifferences)

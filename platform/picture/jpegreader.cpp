@@ -358,8 +358,9 @@ qint64 rgb32Bytes(QSize size)
 }
 
 // At one eighth only the DC coefficients count: they are read on every core
-// when the picture allows it. Else libjpeg decodes it.
-jpegeighth::Outcome decodeEighth(JpegJob* job, const JpegDecodeRequest& request, qint64 left)
+// when the picture allows it, from the data or from the file as it goes.
+// Else libjpeg decodes it.
+jpegeighth::Outcome decodeEighth(JpegJob* job, const JpegDecodeRequest& request, qint64 left, const JpegFileRest* rest)
 {
     if (job->scaleEighths != 1 || job->cmyk) {
         return jpegeighth::Outcome::NotTaken;
@@ -367,10 +368,13 @@ jpegeighth::Outcome decodeEighth(JpegJob* job, const JpegDecodeRequest& request,
     jpegeighth::Options options;
     options.cancel = request.cancel;
     options.memoryLimit = left;
-    const jpegeighth::Outcome outcome = jpegeighth::decode(
-        job->cinfo, job->data, job->size,
-        [job](int y, const std::uint32_t* row) { placeRow(job, reinterpret_cast<const unsigned char*>(row), y); },
-        options);
+    const jpegeighth::RowSink rows = [job](int y, const std::uint32_t* row) {
+        placeRow(job, reinterpret_cast<const unsigned char*>(row), y);
+    };
+    const jpegeighth::Outcome outcome =
+        rest != nullptr ? jpegeighth::decodeFile(job->cinfo, job->data, job->size, rest->file,
+                                                 static_cast<std::uint64_t>(rest->size), rows, options)
+                        : jpegeighth::decode(job->cinfo, job->data, job->size, rows, options);
     if (outcome == jpegeighth::Outcome::Decoded && job->progress != nullptr) {
         job->lastReported = 0;
         reportProgress(job, static_cast<int>(job->cinfo.output_height));
@@ -378,31 +382,17 @@ jpegeighth::Outcome decodeEighth(JpegJob* job, const JpegDecodeRequest& request,
     return outcome;
 }
 
-} // namespace
-
-QSize JpegHeader::orientedSize() const
-{
-    return ::orientedSize(storedSize, orientation);
-}
-
-PictureStatus readJpegHeader(const QByteArray& data, JpegHeader& header)
-{
-    const JobPtr job = makeJob(data);
-    if (!stepReadHeader(job.get())) {
-        return failureOf(*job);
-    }
-    header.storedSize = QSize(static_cast<int>(job->cinfo.image_width), static_cast<int>(job->cinfo.image_height));
-    header.orientation = orientationOf(*job);
-    header.progressive = job->cinfo.progressive_mode;
-    return {};
-}
-
-DecodedPicture decodeJpeg(const QByteArray& data, const JpegDecodeRequest& request, ImageBufferPool& pool)
+// Decodes data; given the rest, data is the file's start holding the header,
+// and only the reading at one eighth is tried: notTaken says it was not.
+DecodedPicture decodeWith(const QByteArray& data, const JpegDecodeRequest& request, ImageBufferPool& pool,
+                          const JpegFileRest* rest, bool& notTaken)
 {
     DecodedPicture result;
+    notTaken = false;
     const JobPtr job = makeJob(data);
     if (!stepReadHeader(job.get())) {
         result.status = failureOf(*job);
+        notTaken = rest != nullptr;
         return result;
     }
     const QSize stored(static_cast<int>(job->cinfo.image_width), static_cast<int>(job->cinfo.image_height));
@@ -418,6 +408,11 @@ DecodedPicture decodeJpeg(const QByteArray& data, const JpegDecodeRequest& reque
     job->buffered = static_cast<bool>(request.progress);
     if (!stepConfigure(job.get())) {
         result.status = failureOf(*job);
+        notTaken = rest != nullptr;
+        return result;
+    }
+    if (rest != nullptr && job->scaleEighths != 1) {
+        notTaken = true;
         return result;
     }
     const QSize outStored(static_cast<int>(job->cinfo.output_width), static_cast<int>(job->cinfo.output_height));
@@ -446,9 +441,13 @@ DecodedPicture decodeJpeg(const QByteArray& data, const JpegDecodeRequest& reque
     job->image = &buffer;
     job->progress = request.progress ? &request.progress : nullptr;
     job->cancel = request.cancel;
-    const jpegeighth::Outcome eighth = decodeEighth(job.get(), request, request.memoryLimit - rgb32Bytes(outOriented));
+    const jpegeighth::Outcome eighth = decodeEighth(job.get(), request, request.memoryLimit - rgb32Bytes(outOriented), rest);
     if (eighth == jpegeighth::Outcome::Cancelled) {
         result.status = {PictureFailure::Damaged, QStringLiteral("Decode cancelled")};
+        return result;
+    }
+    if (eighth == jpegeighth::Outcome::NotTaken && rest != nullptr) {
+        notTaken = true;
         return result;
     }
     if (eighth == jpegeighth::Outcome::NotTaken && !stepDecompress(job.get())) {
@@ -463,6 +462,42 @@ DecodedPicture decodeJpeg(const QByteArray& data, const JpegDecodeRequest& reque
         result.image = buffer.scaled(request.displaySize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else {
         result.image = buffer;
+    }
+    return result;
+}
+
+} // namespace
+
+QSize JpegHeader::orientedSize() const
+{
+    return ::orientedSize(storedSize, orientation);
+}
+
+PictureStatus readJpegHeader(const QByteArray& data, JpegHeader& header)
+{
+    const JobPtr job = makeJob(data);
+    if (!stepReadHeader(job.get())) {
+        return failureOf(*job);
+    }
+    header.storedSize = QSize(static_cast<int>(job->cinfo.image_width), static_cast<int>(job->cinfo.image_height));
+    header.orientation = orientationOf(*job);
+    header.progressive = job->cinfo.progressive_mode;
+    return {};
+}
+
+DecodedPicture decodeJpeg(const QByteArray& data, const JpegDecodeRequest& request, ImageBufferPool& pool)
+{
+    bool notTaken = false;
+    return decodeWith(data, request, pool, nullptr, notTaken);
+}
+
+std::optional<DecodedPicture> decodeJpegEighthFromFile(const QByteArray& head, const JpegFileRest& rest,
+                                                       const JpegDecodeRequest& request, ImageBufferPool& pool)
+{
+    bool notTaken = false;
+    DecodedPicture result = decodeWith(head, request, pool, &rest, notTaken);
+    if (notTaken) {
+        return std::nullopt;
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include <QSize>
 
 #include <atomic>
+#include <optional>
 
 class ImageBufferPool;
 
@@ -35,6 +36,20 @@ struct JpegDecodeRequest {
 // into a buffer of the pool, turns the picture upright and, when a display
 // size is given, smooths it to exactly that size.
 DecodedPicture decodeJpeg(const QByteArray& data, const JpegDecodeRequest& request, ImageBufferPool& pool);
+
+// The rest of a JPEG whose start was read: its open file and its size.
+struct JpegFileRest {
+    int file = -1;
+    qint64 size = 0;
+};
+
+// At one eighth, with only the file's start read (the header within it): the
+// DC values are read from the file as each core goes, with no copy of the
+// whole file. Empty when the picture is not decoded that way, and then the
+// caller reads the file and calls decodeJpeg. The file must not change
+// meanwhile: the caller checks it did not.
+std::optional<DecodedPicture> decodeJpegEighthFromFile(const QByteArray& head, const JpegFileRest& rest,
+                                                       const JpegDecodeRequest& request, ImageBufferPool& pool);
 
 // Most scans a progressive file may have; more is a hostile file that would
 // keep the decoder busy for minutes.

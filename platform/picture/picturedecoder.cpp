@@ -305,13 +305,16 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
         failed.status = m_openStatus;
         return failed;
     }
+    if (displaySize.isEmpty()) {
+        displaySize = QSize();
+    }
+    if (std::optional<DecodedPicture> streamed = decodeJpegFromFile(displaySize, progress, cancel)) {
+        return std::move(*streamed);
+    }
     if (!readRest().ok()) {
         DecodedPicture failed;
         failed.status = m_openStatus;
         return failed;
-    }
-    if (displaySize.isEmpty()) {
-        displaySize = QSize();
     }
     // A progress callback may open another file with this decoder while the
     // JPEG decodes: the data stays alive through these copies.
@@ -344,6 +347,32 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
     DecodedPicture failed;
     failed.status = {PictureFailure::NoDecoder, QStringLiteral("No decoder for this extension")};
     return failed;
+}
+
+std::optional<DecodedPicture> PictureDecoder::decodeJpegFromFile(QSize displaySize, const ProgressCallback& progress,
+                                                                const std::atomic<bool>* cancel)
+{
+    if (m_format != PictureFormat::Jpeg || !m_source) {
+        return std::nullopt;
+    }
+    QFile file;
+    PictureStatus failure;
+    if (!openSource(file, failure)) {
+        return std::nullopt;   // reading the rest says why
+    }
+    // A progress callback may open another file with this decoder.
+    const QByteArray head = m_data;
+    const FileStamp stamp = m_source->stamp;
+    std::optional<DecodedPicture> decoded = decodeJpegEighthFromFile(
+        head, JpegFileRest{file.handle(), stamp.size}, JpegDecodeRequest{displaySize, m_memoryLimit, progress, cancel},
+        m_pool);
+    // What was read must be the file that was opened.
+    if (decoded && FileStamp::ofOpen(file.handle()) != stamp) {
+        DecodedPicture changed;
+        changed.status = {PictureFailure::Unreadable, QStringLiteral("The file changed while it was opened")};
+        return changed;
+    }
+    return decoded;
 }
 
 DecodedPicture PictureDecoder::decodeQtFile(QSize displaySize)

@@ -86,6 +86,10 @@ private:
     DecodedPicture decodeQtFile(QSize displaySize);
     // Reads the rest of a file opened in part; the open status otherwise.
     PictureStatus readRest();
+    // A JPEG shown at one eighth, read from its file as it decodes: empty
+    // when it is not read that way.
+    std::optional<DecodedPicture> decodeJpegFromFile(QSize displaySize, const ProgressCallback& progress,
+                                                     const std::atomic<bool>* cancel);
     DecodedPicture decodeMetafile(QSize displaySize) const;
 
     qint64 m_memoryLimit = kDefaultMemoryLimit;

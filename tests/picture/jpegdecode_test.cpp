@@ -352,6 +352,11 @@ TEST(JpegFromFile, ShowsSmallLargeAndLateHeaderedFilesAlike)
         ASSERT_TRUE(shown.ok()) << c.name << " " << shown.status.detail.toStdString();
         PictureDecoder fromMemory;
         EXPECT_EQ(shown.image, decodeJpegData(fromMemory, c.data).image) << c.name;
+        // At one eighth the file is read as the decode goes, not first.
+        const QSize eighth((c.size.width() + 7) / 8, (c.size.height() + 7) / 8);
+        const DecodedPicture atEighth = fromFile.decode(eighth);
+        ASSERT_TRUE(atEighth.ok()) << c.name << " " << atEighth.status.detail.toStdString();
+        EXPECT_EQ(atEighth.image, decodeJpegData(fromMemory, c.data, eighth).image) << c.name << " at one eighth";
     }
 }
 
@@ -371,16 +376,31 @@ TEST(JpegFromFile, FileChangedBetweenOpeningAndDecodingFailsInsteadOfShowingIt)
         {"grown", large + QByteArray(1000, 'x')},
         {"emptied", QByteArray()},
     };
-    for (const auto& c : cases) {
-        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+    // Half size reads the whole file first; one eighth reads it as it goes.
+    for (const QSize display : {QSize(600, 450), QSize(150, 113)}) {
+        for (const auto& c : cases) {
+            const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+            ASSERT_TRUE(writeFile(path, large));
+            PictureDecoder decoder;
+            ASSERT_TRUE(decoder.open(path).ok()) << c.what;
+            ASSERT_TRUE(writeFile(path, c.replacement)) << c.what;
+            const DecodedPicture shown = decoder.decode(display);
+            EXPECT_FALSE(shown.ok()) << c.what << " at width " << display.width();
+            EXPECT_EQ(shown.status.failure, PictureFailure::Unreadable) << c.what << " at width " << display.width();
+            EXPECT_TRUE(shown.image.isNull()) << c.what << " at width " << display.width();
+        }
+    }
+    // Changed while the decode read it: the progress at its end rewrites it.
+    {
+        const QString path = dir.filePath(QStringLiteral("changing.jpg"));
         ASSERT_TRUE(writeFile(path, large));
         PictureDecoder decoder;
-        ASSERT_TRUE(decoder.open(path).ok()) << c.what;
-        ASSERT_TRUE(writeFile(path, c.replacement)) << c.what;
-        const DecodedPicture shown = decoder.decode({600, 450});
-        EXPECT_FALSE(shown.ok()) << c.what;
-        EXPECT_EQ(shown.status.failure, PictureFailure::Unreadable) << c.what;
-        EXPECT_TRUE(shown.image.isNull()) << c.what;
+        ASSERT_TRUE(decoder.open(path).ok());
+        const DecodedPicture shown = decoder.decode({150, 113}, [&](const QImage&, const DecodeProgress&) {
+            ASSERT_TRUE(writeFile(path, fixture::withFrameSize(large, 900, 1200)));
+        });
+        EXPECT_EQ(shown.status.failure, PictureFailure::Unreadable);
+        EXPECT_TRUE(shown.image.isNull());
     }
     // A file removed in between fails the same way.
     const QString path = dir.filePath(QStringLiteral("gone.jpg"));

@@ -5,6 +5,7 @@
 #include "platform/picture/jpegentropy.h"
 
 #include <QImage>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,38 @@ Ours decodeEighth(const QByteArray& data, const jpegeighth::Options& options)
     return out;
 }
 
+// The same, the header read from the file's first 64 KiB and the rest read
+// from the file as the parts go.
+Ours decodeEighthFromFile(const QByteArray& data, const jpegeighth::Options& options)
+{
+    Ours out;
+    QTemporaryFile file;
+    if (!file.open() || file.write(data) != data.size() || !file.flush()) {
+        return out;
+    }
+    const QByteArray head = data.left(64 * 1024);
+    jpeg_decompress_struct cinfo{};
+    Failing err{};
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = failingExit;
+    jpeg_create_decompress(&cinfo);
+    if (setjmp(err.jump) == 0) {
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(head.constData()), static_cast<unsigned long>(head.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        out.image = QImage(static_cast<int>((cinfo.image_width + 7) / 8), static_cast<int>((cinfo.image_height + 7) / 8),
+                           QImage::Format_RGB32);
+        out.outcome = jpegeighth::decodeFile(
+            cinfo, reinterpret_cast<const unsigned char*>(head.constData()), static_cast<std::size_t>(head.size()),
+            file.handle(), static_cast<std::uint64_t>(data.size()),
+            [&out](int y, const std::uint32_t* row) {
+                std::memcpy(out.image.scanLine(y), row, static_cast<std::size_t>(out.image.width()) * 4);
+            },
+            options);
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return out;
+}
+
 jpegeighth::Options inParts(int parts)
 {
     jpegeighth::Options options;
@@ -148,6 +181,28 @@ TEST(JpegEighth, EqualsLibjpegAtOneEighthHoweverManyPartsReadIt)
             // Each part's reading was used, not read again by the one before.
             EXPECT_EQ(met, parts - 1) << what;
         }
+    }
+}
+
+// Read from the file, each part through windows of its own: the parts meet
+// across windows and the picture is the same. A file cut short is left to libjpeg.
+TEST(JpegEighth, ReadFromTheFileAsItGoesTheSamePictureComesOut)
+{
+    const QByteArray jpeg = fixture::encodeJpeg(fixture::photoLike(1600, 1200, 60), {.quality = 95, .subsample = false});
+    ASSERT_GT(jpeg.size(), 8 * 64 * 1024) << "several windows a part";
+    const Reference reference = decodeWithLibjpeg(jpeg);
+    for (const int parts : {1, 2, 4}) {
+        int met = -1;
+        jpegeighth::Options options = inParts(parts);
+        options.partsMet = &met;
+        const Ours ours = decodeEighthFromFile(jpeg, options);
+        ASSERT_EQ(ours.outcome, jpegeighth::Outcome::Decoded) << parts << " parts";
+        EXPECT_EQ(ours.image, reference.image) << parts << " parts";
+        EXPECT_EQ(met, parts - 1) << parts << " parts";
+    }
+    const auto [begin, end] = entropyOf(jpeg);
+    for (const qsizetype cut : {(begin + end) / 2, end}) {
+        EXPECT_EQ(decodeEighthFromFile(jpeg.left(cut), inParts(2)).outcome, jpegeighth::Outcome::NotTaken) << "cut at " << cut;
     }
 }
 
