@@ -93,13 +93,16 @@ const QSize kFirstPane(464, 336);
 
 const QString& smallPicture(bool full)
 {
-    static const QString subsampled = pictures()[0];
+    if (!full) {
+        return pictures()[0];
+    }
     static const QString fullChroma = makeOnce("picture_24mp_444.jpg", false, false, false);
-    return full ? fullChroma : subsampled;
+    return fullChroma;
 }
 
 void smallOurs(benchmark::State& state)
 {
+    smallPicture(true);   // made before any row is timed
     PictureDecoder decoder;
     QImage shown;
     for (auto _ : state) {
