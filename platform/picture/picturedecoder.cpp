@@ -352,7 +352,8 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
 std::optional<DecodedPicture> PictureDecoder::decodeJpegFromFile(QSize displaySize, const ProgressCallback& progress,
                                                                 const std::atomic<bool>* cancel)
 {
-    if (m_format != PictureFormat::Jpeg || !m_source) {
+    // At natural size nothing is decoded at one eighth.
+    if (m_format != PictureFormat::Jpeg || !m_source || displaySize.isEmpty()) {
         return std::nullopt;
     }
     QFile file;
