@@ -121,6 +121,7 @@ struct alignas(64) Part {   // a cache line of its own: each thread writes its p
     BitReader reader;                    // at the MCU after the last one read
     std::int64_t drift = 0;              // the sum of every DC difference's size
     bool markerAfter = false;            // the data after its last MCU reaches a marker
+    bool stoppedBetween = false;         // its reader stopped between two MCUs, not inside one
     bool failed = false;                 // ran out of memory
 };
 
@@ -190,6 +191,7 @@ void walkPart(Part& part, const Layout& layout, const Input& input, const Option
         const std::uint64_t at = reader.position();
         // A part never holds more MCUs than the picture.
         if (at >= part.limit || count >= layout.total) {
+            part.stoppedBetween = true;
             break;
         }
         if (!reader.readMcu(layout.tables.data(), layout.blocksPerMcu, differences.data())) {
@@ -340,8 +342,9 @@ bool stitch(std::vector<Part>& parts, const Layout& layout, Planes& planes, int&
         if (done >= layout.total) {
             return drift < kDriftLimit;
         }
-        if (!lastRun) {
-            return false;   // the true reading fails where that run did
+        // The true reading fails where that run did.
+        if (!lastRun || !part.stoppedBetween) {
+            return false;
         }
         const Predictions atEnd = predictionsAt(part, layout, part.count);
         for (std::size_t c = 0; c < 3; ++c) {

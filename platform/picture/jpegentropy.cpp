@@ -68,6 +68,11 @@ bool HuffmanTable::build(const HuffmanSpec& spec, bool dc)
         m_valueOffset[static_cast<std::size_t>(length)] = index - code;
         m_maxCode[static_cast<std::size_t>(length)] = count > 0 ? code + count - 1 : -1;
         for (int i = 0; i < count; ++i, ++index, ++code) {
+            // As libjpeg: a code of all ones is never used, so the codes of
+            // one length stay below it (checked before a code is stored).
+            if (code + 1 >= (static_cast<std::int32_t>(1) << length)) {
+                return false;
+            }
             if (length <= kFastBits) {
                 const int shift = kFastBits - length;
                 const auto entry = static_cast<std::uint16_t>(length << 8 | m_symbols[static_cast<std::size_t>(index)]);
@@ -75,11 +80,6 @@ bool HuffmanTable::build(const HuffmanSpec& spec, bool dc)
                     m_fast[static_cast<std::size_t>((code << shift) | fill)] = entry;
                 }
             }
-        }
-        // As libjpeg: a code of all ones is never used, so the codes of one
-        // length must stay below it.
-        if (count > 0 && code >= (static_cast<std::int32_t>(1) << length)) {
-            return false;
         }
         code <<= 1;
     }

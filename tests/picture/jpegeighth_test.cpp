@@ -4,6 +4,7 @@
 #include "platform/picture/jpegeighth.h"
 #include "platform/picture/jpegentropy.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryFile>
 
@@ -236,6 +237,10 @@ TEST(JpegEighth, DamagedDataIsLeftToLibjpegOrReadAsLibjpegReadsIt)
     marker[(begin + end) / 2] = '\xFF';
     marker[(begin + end) / 2 + 1] = '\xD3';
     damaged.emplace_back("a restart marker inside", marker);
+    // Ones match no code: this path stops there, where libjpeg may read on.
+    QByteArray ones = jpeg;
+    ones.replace((begin + end) / 3, 6, QByteArray("\xFF\x00\xFF\x00\xFF\x00", 6));
+    damaged.emplace_back("24 ones inside", ones);
     for (qsizetype at = begin + 7; at < end; at += (end - begin) / 13) {
         QByteArray flipped = jpeg;
         flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
@@ -257,6 +262,20 @@ TEST(JpegEighth, DamagedDataIsLeftToLibjpegOrReadAsLibjpegReadsIt)
     }
     // The cuts and the marker at least.
     EXPECT_GE(leftToLibjpeg, 10);
+}
+
+// Found by the fuzz harness: a code that is in no table, which libjpeg reads
+// on past without a word. The reading stops there and does not go on from
+// the middle of the MCU.
+TEST(JpegEighth, AReadingThatFailsMidPictureGoesNoFurther)
+{
+    QFile file(QStringLiteral(VELMORA_SOURCE_DIR "/tests/picture/data/bad_code_mid_picture_422.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = file.readAll();
+    for (const int parts : {1, 2}) {
+        EXPECT_EQ(decodeEighth(jpeg, inParts(parts)).outcome, jpegeighth::Outcome::NotTaken) << parts << " parts";
+        EXPECT_EQ(decodeEighthFromFile(jpeg, inParts(parts)).outcome, jpegeighth::Outcome::NotTaken) << parts << " parts";
+    }
 }
 
 TEST(JpegEighth, PicturesOfOtherKindsAreLeftToLibjpeg)
@@ -329,6 +348,7 @@ TEST(JpegEntropy, TablesLibjpegRefusesAreRefused)
     EXPECT_TRUE(table.build(spec({{2, 3}}, 5), true)) << "three codes of two bits";
     EXPECT_FALSE(table.build(spec({{2, 4}}, 5), true)) << "the all-ones code used";
     EXPECT_FALSE(table.build(spec({{1, 1}, {2, 2}}, 5), true)) << "more codes than fit";
+    EXPECT_FALSE(table.build(spec({{1, 5}}, 5), false)) << "more one-bit codes than there are";
     EXPECT_FALSE(table.build(spec({{2, 3}}, 16), true)) << "a DC size past 15";
     EXPECT_TRUE(table.build(spec({{2, 3}}, 16), false)) << "an AC run and size";
     EXPECT_FALSE(table.build(spec({{16, 255}, {15, 2}}, 1), false)) << "more than 256 codes";
