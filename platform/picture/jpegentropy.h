@@ -123,9 +123,4 @@ private:
     std::unique_ptr<std::uint8_t[]> m_window;
 };
 
-inline bool readMcu(BitReader& bits, const BlockTables* tables, int blocks, int* dcDifferences)
-{
-    return bits.readMcu(tables, blocks, dcDifferences);
-}
-
 } // namespace jpegentropy

@@ -352,8 +352,10 @@ DecodedPicture PictureDecoder::decode(QSize displaySize, const ProgressCallback&
 std::optional<DecodedPicture> PictureDecoder::decodeJpegFromFile(QSize displaySize, const ProgressCallback& progress,
                                                                 const std::atomic<bool>* cancel)
 {
-    // At natural size nothing is decoded at one eighth.
-    if (m_format != PictureFormat::Jpeg || !m_source || displaySize.isEmpty()) {
+    // Only a decode at one eighth reads the file as it goes: any other
+    // leaves the file unopened here. Turning both sizes upright keeps the scale.
+    if (m_format != PictureFormat::Jpeg || !m_source || displaySize.isEmpty()
+        || jpegScaleEighths(m_naturalSize, displaySize) != 1) {
         return std::nullopt;
     }
     QFile file;
