@@ -211,6 +211,10 @@ void TViewForm::WMStartup()
     // frame's way) and the work that frame does not need can start.
     const auto settled = qScopeGuard([this] {
         QTimer::singleShot(0, this, [this] {
+            // The toolkit sends what it drew to the display only when its
+            // loop next waits, which this work would hold back: the frame
+            // goes out first.
+            QGuiApplication::sync();
             setProgramIcon();
             emit startUpSettled();
         });
