@@ -13,23 +13,27 @@ namespace {
 
 constexpr int kSkipBits = 12;
 // An entry's bits taken lie in its low six bits, where a shift reads its
-// count: the entry shifts the bits with no mask on the way.
+// count: the entry shifts the bits with no mask on the way. A pair's fields
+// lie as one code's do, higher up.
 constexpr int kStepShift = 6;
-constexpr std::uint16_t kSkipEnd = 1u << 11;
+constexpr std::uint32_t kSkipEnd = 1u << 12;
+constexpr int kPairShift = 13;
+constexpr std::uint32_t kPair = 1u << 26;
 
-std::uint16_t skipEntryFor(int codeLength, int symbol)
+// One code and its extra bits: bits taken, step, end of block.
+std::uint32_t skipEntryFor(int codeLength, int symbol)
 {
     const int extra = symbol & 15;
     const int run = symbol >> 4;
     if (extra == 0) {
         // 0xF0 steps over sixteen zeros; any other run with no bits ends the block.
-        return run == 15 ? static_cast<std::uint16_t>(codeLength | (16 << kStepShift))
-                         : static_cast<std::uint16_t>(codeLength | kSkipEnd);
+        return run == 15 ? static_cast<std::uint32_t>(codeLength | (16 << kStepShift))
+                         : static_cast<std::uint32_t>(codeLength | kSkipEnd);
     }
     if (codeLength + extra > kSkipBits) {
         return 0;
     }
-    return static_cast<std::uint16_t>((codeLength + extra) | ((run + 1) << kStepShift));
+    return static_cast<std::uint32_t>((codeLength + extra) | ((run + 1) << kStepShift));
 }
 
 // A difference of `size` bits as the JPEG codes it: the upper half of the
@@ -91,6 +95,24 @@ bool HuffmanTable::build(const HuffmanSpec& spec, bool dc)
             if (length > 0 && length <= kSkipBits) {
                 m_skip[bits] = skipEntryFor(length, symbol);
             }
+        }
+        // A second code is read from the bits after the first: the bits
+        // below the twelve are zeros here, so it counts only when its code
+        // and extra bits end within them.
+        for (std::uint32_t bits = 0; bits < (1u << kSkipBits); ++bits) {
+            const std::uint32_t first = m_skip[bits];
+            if (first == 0 || (first & kSkipEnd) != 0) {
+                continue;
+            }
+            const int taken = static_cast<int>(first & 63);
+            const std::uint32_t second = m_skip[(bits << taken) & ((1u << kSkipBits) - 1)];
+            const int both = taken + static_cast<int>(second & 63);
+            if (second == 0 || both > kSkipBits) {
+                continue;
+            }
+            const std::uint32_t steps = ((first >> kStepShift) & 63) + ((second >> kStepShift) & 63);
+            const std::uint32_t pair = static_cast<std::uint32_t>(both) | steps << kStepShift | (second & kSkipEnd);
+            m_skip[bits] = first | pair << kPairShift | kPair;
         }
     }
     return true;
@@ -284,18 +306,26 @@ bool BitReader::readMcu(const BlockTables* tables, int blocks, int* dcDifference
         dcDifferences[b] = difference;
         for (int k = 1; k < 64;) {
             fill();
-            const std::uint16_t entry = ac.skipEntry(static_cast<std::uint32_t>(acc >> (64 - kSkipBits)));
+            const std::uint32_t entry = ac.skipEntry(static_cast<std::uint32_t>(acc >> (64 - kSkipBits)));
             if (entry != 0) {
-                const int taken = entry & 63;
+                // The second code belongs to this block only while the first
+                // leaves coefficients to go.
+                std::uint32_t chosen = entry;
+                if ((entry & kPair) != 0 && k + static_cast<int>((entry >> kStepShift) & 63) < 64) {
+                    chosen = entry >> kPairShift;
+                }
+                const int taken = static_cast<int>(chosen & 63);
+                const int step = static_cast<int>((chosen >> kStepShift) & 63);
+                const bool end = (chosen & kSkipEnd) != 0;
                 if (taken > bits) {
                     return done(false);
                 }
                 acc <<= taken;
                 bits -= taken;
-                if ((entry & kSkipEnd) != 0) {
+                if (end) {
                     break;
                 }
-                k += (entry >> kStepShift) & 31;
+                k += step;
                 continue;
             }
             const int symbol = ac.decode(static_cast<std::uint32_t>(acc >> 48), length);

@@ -33,16 +33,19 @@ public:
     int decode(std::uint32_t peek16, int& length) const;
 
     // AC only: for 12 bits, a code and its extra bits when both lie within
-    // them: the bits taken (low 6 bits), the step in coefficients (next 5)
-    // and the end of block (bit 11). 0 when they do not lie within them.
-    std::uint16_t skipEntry(std::uint32_t peek12) const { return m_skip[peek12]; }
+    // them: the bits taken (low 6 bits), the step in coefficients (next 6)
+    // and the end of block (bit 12). When the next code and its bits lie
+    // within them too, and the first does not end the block, the two
+    // together lie in bits 13-25 the same way, and bit 26 is set.
+    // 0 when not even the first lies within them.
+    std::uint32_t skipEntry(std::uint32_t peek12) const { return m_skip[peek12]; }
 
 private:
     std::array<std::uint16_t, 1u << kFastBits> m_fast{};   // length << 8 | symbol; 0: longer code
     std::array<std::int32_t, 18> m_maxCode{};
     std::array<std::int32_t, 18> m_valueOffset{};
     std::array<std::uint8_t, 256> m_symbols{};
-    std::array<std::uint16_t, 1u << 12> m_skip{};
+    std::array<std::uint32_t, 1u << 12> m_skip{};
 };
 
 // The tables of one block's component.
