@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     // Before any thread starts: it sets the environment.
     sessionbus::skipFutileAutolaunch();
     std::unique_ptr<EarlyDecode> early = decodeEarly(argc, argv);
-    const std::jthread fonts = loadFontConfigurationAhead();
+    const std::jthread fonts = loadFontConfigurationAhead(early && early->outlastsTheWindow());
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Velmora"));
     TApplication::setApplicationDisplayName(ApplicationTitle);

@@ -4,11 +4,13 @@
 #include <pthread.h>
 #include <sched.h>
 
-std::jthread loadFontConfigurationAhead()
+std::jthread loadFontConfigurationAhead(bool idle)
 {
-    return std::jthread([] {
-        const sched_param idle{};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    return std::jthread([idle] {
+        if (idle) {
+            const sched_param param{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+        }
         FcInit();
     });
 }

@@ -18,6 +18,8 @@ EarlyDecode::EarlyDecode(const QString& path, QSize bound)
     // the program's main thread. Started before the toolkit, the decode must
     // not be that thread: the caller asks first.
     QThread::currentThread();
+    const std::optional<FileStamp> stamp = idOf(m_path);
+    m_outlasts = stamp && stamp->size >= kDecodeOutlastsTheWindow;
     m_thread = std::thread([this] { run(); });
 }
 
@@ -56,8 +58,7 @@ void EarlyDecode::run()
     // own nice level still has a core whenever the window's thread waits.
     // A large picture takes longer to decode than the window to build: it
     // is what the first frame waits for, and runs as the window's thread does.
-    const std::optional<FileStamp> stamp = idOf(m_path);
-    if (!stamp || stamp->size < kDecodeOutlastsTheWindow) {
+    if (!m_outlasts) {
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     }
     decode();

@@ -28,6 +28,10 @@ public:
     // to be built.
     static constexpr qint64 kDecodeOutlastsTheWindow = 4 << 20;
 
+    // Whether this decode takes longer than the window's building, and so
+    // is what the first frame waits for.
+    bool outlastsTheWindow() const { return m_outlasts; }
+
     // Whether a file name is worth decoding early: a picture of pixels (a
     // metafile is better drawn at the size shown).
     static bool suits(const QString& path);
@@ -67,6 +71,7 @@ private:
 
     const QString m_path;
     const QSize m_bound;
+    bool m_outlasts = false;   // set before the thread starts
     std::optional<FileStamp> m_id;   // set by the thread: the file as it was decoded
     QSize m_natural;
     QImage m_image;
