@@ -75,7 +75,11 @@ struct Ours {
     QImage image;
 };
 
-Ours decodeEighth(const QByteArray& data, const jpegeighth::Options& options)
+// The header read from head with libjpeg, then the picture at one eighth by
+// read(cinfo, sink) into an image filled first, so that a row never written
+// shows.
+template <typename Read>
+Ours decodeEighthWith(const QByteArray& head, const Read& read)
 {
     Ours out;
     jpeg_decompress_struct cinfo{};
@@ -84,54 +88,43 @@ Ours decodeEighth(const QByteArray& data, const jpegeighth::Options& options)
     err.pub.error_exit = failingExit;
     jpeg_create_decompress(&cinfo);
     if (setjmp(err.jump) == 0) {
-        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
-                     static_cast<unsigned long>(data.size()));
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(head.constData()),
+                     static_cast<unsigned long>(head.size()));
         jpeg_read_header(&cinfo, TRUE);
         const int width = static_cast<int>((cinfo.image_width + 7) / 8);
         const int height = static_cast<int>((cinfo.image_height + 7) / 8);
         out.image = QImage(width, height, QImage::Format_RGB32);
         out.image.fill(Qt::magenta);
-        out.outcome = jpegeighth::decode(
-            cinfo, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<std::size_t>(data.size()),
-            [&out](int y, const std::uint32_t* row) {
-                std::memcpy(out.image.scanLine(y), row, static_cast<std::size_t>(out.image.width()) * 4);
-            },
-            options);
+        out.outcome = read(cinfo, [&out](int y, const std::uint32_t* row) {
+            std::memcpy(out.image.scanLine(y), row, static_cast<std::size_t>(out.image.width()) * 4);
+        });
     }
     jpeg_destroy_decompress(&cinfo);
     return out;
+}
+
+Ours decodeEighth(const QByteArray& data, const jpegeighth::Options& options)
+{
+    return decodeEighthWith(data, [&](const jpeg_decompress_struct& cinfo, const jpegeighth::RowSink& rows) {
+        return jpegeighth::decode(cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
+                                  static_cast<std::size_t>(data.size()), rows, options);
+    });
 }
 
 // The same, the header read from the file's first 64 KiB and the rest read
 // from the file as the parts go.
 Ours decodeEighthFromFile(const QByteArray& data, const jpegeighth::Options& options)
 {
-    Ours out;
     QTemporaryFile file;
     if (!file.open() || file.write(data) != data.size() || !file.flush()) {
-        return out;
+        return {};
     }
     const QByteArray head = data.left(64 * 1024);
-    jpeg_decompress_struct cinfo{};
-    Failing err{};
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = failingExit;
-    jpeg_create_decompress(&cinfo);
-    if (setjmp(err.jump) == 0) {
-        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(head.constData()), static_cast<unsigned long>(head.size()));
-        jpeg_read_header(&cinfo, TRUE);
-        out.image = QImage(static_cast<int>((cinfo.image_width + 7) / 8), static_cast<int>((cinfo.image_height + 7) / 8),
-                           QImage::Format_RGB32);
-        out.outcome = jpegeighth::decodeFile(
-            cinfo, reinterpret_cast<const unsigned char*>(head.constData()), static_cast<std::size_t>(head.size()),
-            file.handle(), static_cast<std::uint64_t>(data.size()),
-            [&out](int y, const std::uint32_t* row) {
-                std::memcpy(out.image.scanLine(y), row, static_cast<std::size_t>(out.image.width()) * 4);
-            },
-            options);
-    }
-    jpeg_destroy_decompress(&cinfo);
-    return out;
+    return decodeEighthWith(head, [&](const jpeg_decompress_struct& cinfo, const jpegeighth::RowSink& rows) {
+        return jpegeighth::decodeFile(cinfo, reinterpret_cast<const unsigned char*>(head.constData()),
+                                      static_cast<std::size_t>(head.size()), file.handle(),
+                                      static_cast<std::uint64_t>(data.size()), rows, options);
+    });
 }
 
 jpegeighth::Options inParts(int parts)
